@@ -1,0 +1,12 @@
+// The game: the frame's start-up, main loop and shutdown in a real SDL window.
+#include <ctime>
+
+#include "frame/frame.h"
+#include "platform/backend_sdl.h"
+
+int main() {
+  auto backend = platform::makeSdlBackend();
+  platform::useBackend(backend.get());
+  platform::seedRandom(static_cast<uint32_t>(std::time(nullptr)));
+  return runGame();
+}

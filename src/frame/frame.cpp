@@ -1,0 +1,122 @@
+// Start-up, the main loop, the play reset and shutdown.
+#include "frame/frame.h"
+
+#include "input/input_state.h"
+#include "menus/menu_screens.h"
+#include "platform/platform.h"
+#include "settings/config.h"
+
+CFrameTimer* g_frameTimer = nullptr;
+CHud* g_hud = nullptr;
+CFighter* g_fighter = nullptr;
+CArms* g_arms = nullptr;
+CGameConfig* g_config = nullptr;
+CMenuScreens* g_menus = nullptr;
+CInputState* g_input = nullptr;
+
+namespace {
+
+constexpr int kWindowWidth = 1024;
+constexpr int kWindowHeight = 600;
+constexpr int kWindowIcon = 100;
+constexpr const char* kWindowTitle = "Vantorel(仮) Ver:副産物？";
+
+CGameConfig* loadConfig() {
+  CConfigIOBase holder;
+  holder.readFile();
+  return parseConfig(holder).release();
+}
+
+void saveConfig(const CGameConfig& config) {
+  CConfigIOBase holder;
+  holder.buildText(config);
+  // A directory we cannot write to leaves the old file as it was; the game still ends normally.
+  holder.writeFile();
+}
+
+}  // namespace
+
+CFrameTimer::CFrameTimer() : meterColour(GetColor(255, 255, 255)) {}
+
+void CFrameTimer::tick() {
+  frameCount += 1;
+  if (lastStamp - windowStart > windowMs) {
+    fps = frameCount / static_cast<float>(lastStamp - windowStart) * 1000.0f;
+    windowStart = lastStamp;
+    frameCount = 0;
+  }
+  nowStamp = GetNowCount();
+  waitMs = lastStamp - nowStamp + frameMs;
+  if (waitMs > 0) WaitTimer(waitMs);
+  lastStamp = GetNowCount();  // after the wait: 16 ms from the end of one wait to the next
+
+  SetDrawBlendMode(DX_BLENDMODE_ALPHA, 255);
+  SetFontSize(18);
+  SetFontThickness(0);
+  DrawFormatString(meterX, meterY, meterColour, "fps:%0.1f", static_cast<double>(fps));
+}
+
+void createGameObjects() {
+  g_frameTimer = new CFrameTimer();
+  g_config = loadConfig();
+  g_menus = new CMenuScreens();
+  g_menus->create();
+  g_menus->config = g_config;
+  g_input = new CInputState();
+  g_input->create();
+  g_input->hud = g_hud;
+  g_input->fighter = g_fighter;
+  g_input->arms = g_arms;
+  g_input->menus = g_menus;
+  g_input->config = g_config;
+  g_input->bindings = g_config->bindings;
+}
+
+void destroyGameObjects() {
+  saveConfig(*g_config);
+  delete g_input;
+  g_input = nullptr;
+  delete g_menus;
+  g_menus = nullptr;
+  delete g_config;
+  g_config = nullptr;
+  delete g_frameTimer;
+  g_frameTimer = nullptr;
+}
+
+void resetPlay() {
+  // The cockpit display, the fighter and the arms reset here, in that order, once they exist.
+}
+
+void runPass(PassHooks* hooks) {
+  ClearDrawScreen();
+  g_input->update();
+  // Scenes above 3 advance the simulation, above 2 draw the cockpit view; both come with
+  // the fighter.
+  g_menus->draw();
+  if (hooks) hooks->beforeFrameWait();
+  g_frameTimer->tick();
+  if (hooks) hooks->beforeFlip();
+  ScreenFlip();
+  if (hooks) hooks->afterFlip();
+}
+
+int runGame(PassHooks* hooks) {
+  if (ChangeWindowMode(TRUE) != 0) return -1;
+  SetGraphMode(kWindowWidth, kWindowHeight, 32, 60);
+  SetMainWindowText(kWindowTitle);
+  SetWindowIconID(kWindowIcon);
+  if (DxLib_Init() == -1) return -1;
+  SetDXArchiveKeyString(VANTOREL_ARCHIVE_KEY);
+
+  createGameObjects();
+  SetUseZBuffer3D(TRUE);
+  SetWriteZBuffer3D(TRUE);
+  SetDrawScreen(DX_SCREEN_BACK);
+
+  while (ProcessMessage() == 0 && g_config->scene != SCENE_EXIT) runPass(hooks);
+
+  destroyGameObjects();
+  DxLib_End();
+  return 0;
+}

@@ -1,0 +1,16 @@
+// The real machine: an SDL window, keyboard by scancode, the first game controller, the
+// monotonic clock.
+#pragma once
+
+#include <memory>
+
+#include "platform/backend.h"
+
+namespace platform {
+
+std::unique_ptr<Backend> makeSdlBackend();
+
+// DirectInput key code of an SDL scancode, 0 where the key has none.
+int directInputCodeOfScancode(int scancode);
+
+}  // namespace platform

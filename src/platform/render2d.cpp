@@ -1,0 +1,651 @@
+// The 2D software renderer: images and screens by handle, the draw target, blend modes, and the
+// clipped drawing of pictures, turned pictures, lines and boxes onto 0xAARRGGBB surfaces.
+// Depends on surface.h (pixels, PNG decoding) and text.cpp (whose state follows the renderer's).
+//
+// Every draw call picks one specialised inner loop for its (blend mode, source alpha use, target
+// alpha) up front, the way SDL's blit map does, so no loop switches on the mode per pixel.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/render_state.h"
+#include "platform/surface.h"
+
+namespace platform {
+namespace {
+
+constexpr uint32_t kOpaque = 0xFF000000u;
+constexpr uint32_t kOpaqueBlack = 0xFF000000u;
+constexpr uint32_t kTransparent = 0x00000000u;
+
+// ---------------------------------------------------------------------------------------------
+// Handle table. A handle is a slot index with a tag above it, so a deleted handle stays dead
+// even after its slot is reused. A freed slot keeps its pixel storage for the next image of
+// equal or smaller size: the cockpit display makes and deletes full-screen temporaries every
+// frame and must not allocate once warmed up.
+// ---------------------------------------------------------------------------------------------
+constexpr int kIndexBits = 16;
+constexpr int kIndexMask = (1 << kIndexBits) - 1;
+constexpr int kTagCount = 0x3FFF;  // keeps handles below 2^30
+
+struct Slot {
+  Surface surface;
+  int handle = -1;  // -1 while the slot is free
+};
+
+struct Renderer {
+  bool running = false;
+  Surface back;
+  std::vector<Slot> slots;
+  int target = DX_SCREEN_BACK;
+  BlendState blend;
+  int createFlag = FALSE;
+};
+
+Renderer g_r;
+const Surface g_noSurface;
+// Counts every handle ever made; it survives restarts so an old handle never comes back to life.
+int g_serial = 0;
+
+Slot* slotOf(int handle) {
+  if (handle < 0) return nullptr;
+  const size_t index = static_cast<size_t>(handle & kIndexMask);
+  if (index >= g_r.slots.size() || g_r.slots[index].handle != handle) return nullptr;
+  return &g_r.slots[index];
+}
+
+Surface* imageOf(int handle) {
+  Slot* slot = slotOf(handle);
+  return slot ? &slot->surface : nullptr;
+}
+
+// A free slot whose storage holds `pixelCount` pixels, the smallest such; else any free slot;
+// else a new one. -1 when the table is full.
+int freeSlotFor(size_t pixelCount) {
+  int best = -1;
+  int anyFree = -1;
+  for (size_t i = 0; i < g_r.slots.size(); ++i) {
+    const Slot& slot = g_r.slots[i];
+    if (slot.handle >= 0) continue;
+    const size_t capacity = slot.surface.pixels.capacity();
+    if (anyFree < 0) anyFree = static_cast<int>(i);
+    if (capacity >= pixelCount &&
+        (best < 0 || capacity < g_r.slots[static_cast<size_t>(best)].surface.pixels.capacity())) {
+      best = static_cast<int>(i);
+    }
+  }
+  if (best >= 0) return best;
+  if (anyFree >= 0) return anyFree;
+  if (g_r.slots.size() > static_cast<size_t>(kIndexMask)) return -1;
+  g_r.slots.emplace_back();
+  return static_cast<int>(g_r.slots.size() - 1);
+}
+
+int claimSlot(int index) {
+  g_serial = g_serial % kTagCount + 1;
+  const int handle = (g_serial << kIndexBits) | index;
+  g_r.slots[static_cast<size_t>(index)].handle = handle;
+  return handle;
+}
+
+bool validSize(int width, int height) {
+  return width > 0 && height > 0 && width <= kMaxPngSide && height <= kMaxPngSide;
+}
+
+int makeSurface(int width, int height, bool hasAlpha, uint32_t fill) {
+  if (!g_r.running || !validSize(width, height)) return -1;
+  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+  const int index = freeSlotFor(count);
+  if (index < 0) return -1;
+  Surface& surface = g_r.slots[static_cast<size_t>(index)].surface;
+  surface.width = width;
+  surface.height = height;
+  surface.hasAlpha = hasAlpha;
+  surface.pixels.assign(count, fill);  // stays within the kept storage when it is big enough
+  return claimSlot(index);
+}
+
+uint32_t clearColourOf(const Surface& surface) {
+  return surface.hasAlpha ? kTransparent : kOpaqueBlack;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pixel arithmetic. All weights are 0..255; divisions by 255 round to nearest.
+// ---------------------------------------------------------------------------------------------
+
+// x / 255 rounded to nearest, exact for 0 <= x <= 255 * 255.
+constexpr uint32_t div255(uint32_t x) {
+  x += 128;
+  return (x + (x >> 8)) >> 8;
+}
+
+// div255 on the two 16-bit lanes of a 0x00RR00BB-shaped product at once.
+constexpr uint32_t div255Lanes(uint32_t x) {
+  x += 0x00800080u;
+  return ((x + ((x >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+}
+
+// Source colour over an opaque pixel with weight a (1..254).
+inline uint32_t overOpaque(uint32_t d, uint32_t s, uint32_t a) {
+  const uint32_t na = 255 - a;
+  const uint32_t rb = div255Lanes((s & 0x00FF00FFu) * a + (d & 0x00FF00FFu) * na);
+  const uint32_t g = div255(greenOf(s) * a + greenOf(d) * na);
+  return kOpaque | rb | (g << 8);
+}
+
+// Source over a pixel with its own alpha: alpha a + da (1 - a), the colours weighted by how
+// much of each survives, so a transparent destination takes the source colour unchanged.
+inline uint32_t overAlpha(uint32_t d, uint32_t s, uint32_t a) {
+  const uint32_t da = alphaOf(d);
+  if (da == 255) return overOpaque(d, s, a);
+  const uint32_t ws = a * 255;
+  const uint32_t wd = da * (255 - a);
+  const uint32_t total = ws + wd;
+  const auto mix = [&](uint32_t sc, uint32_t dc) {
+    return (sc * ws + dc * wd + total / 2) / total;
+  };
+  return packArgb(a + div255(wd), mix(redOf(s), redOf(d)), mix(greenOf(s), greenOf(d)),
+                  mix(blueOf(s), blueOf(d)));
+}
+
+// Adds the source colour times a (1..255), saturating; the destination alpha stays.
+inline uint32_t addSaturated(uint32_t d, uint32_t s, uint32_t a) {
+  const auto add = [a](uint32_t dc, uint32_t sc) { return std::min(255u, dc + div255(sc * a)); };
+  return packArgb(alphaOf(d), add(redOf(d), redOf(s)), add(greenOf(d), greenOf(s)),
+                  add(blueOf(d), blueOf(s)));
+}
+
+enum Op { kCopy = 0, kOver = 1, kAdd = 2 };
+
+// One pixel of one kernel. Trans: the source alpha counts (else the source is opaque);
+// DstAlpha: the target keeps an alpha channel (else it stays opaque).
+template <int O, bool Trans, bool DstAlpha>
+inline void plot(uint32_t& d, uint32_t s, uint32_t param) {
+  if constexpr (O == kCopy) {
+    if constexpr (Trans) {
+      if (alphaOf(s) == 0) return;
+      d = DstAlpha ? s : (s | kOpaque);
+    } else {
+      d = s | kOpaque;
+    }
+  } else {
+    const uint32_t a = Trans ? div255(alphaOf(s) * param) : param;
+    if (a == 0) return;
+    if constexpr (O == kOver) {
+      if (a == 255) {
+        d = s | kOpaque;
+      } else {
+        d = DstAlpha ? overAlpha(d, s, a) : overOpaque(d, s, a);
+      }
+    } else {
+      d = addSaturated(d, s, a);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Kernels: one row of one kind of source, for one (op, trans, target alpha).
+// ---------------------------------------------------------------------------------------------
+using SpanFn = void (*)(uint32_t* dst, const uint32_t* src, int n, uint32_t param);
+using FillFn = void (*)(uint32_t* dst, int n, uint32_t colour, uint32_t param);
+using CoverFn = void (*)(uint32_t* dst, const uint8_t* cover, int n, uint32_t colour,
+                         uint32_t param);
+// Samples the source along a line through image space: (u, v) + i (du, dv), nearest pixel.
+struct RotaRow {
+  const Surface* src;
+  double u, v, du, dv;
+  bool turn;
+};
+using RotaFn = void (*)(uint32_t* dst, int n, const RotaRow& row, uint32_t param);
+
+template <int O, bool T, bool A, int Step>
+void spanKernel(uint32_t* dst, const uint32_t* src, int n, uint32_t param) {
+  for (int i = 0; i < n; ++i, src += Step) plot<O, T, A>(dst[i], *src, param);
+}
+
+template <int O, bool T, bool A>
+void fillKernel(uint32_t* dst, int n, uint32_t colour, uint32_t param) {
+  const uint32_t s = colour | kOpaque;
+  if constexpr (O == kCopy) {
+    std::fill_n(dst, n, s);
+  } else {
+    for (int i = 0; i < n; ++i) plot<O, false, A>(dst[i], s, param);
+  }
+}
+
+template <int O, bool T, bool A>
+void coverKernel(uint32_t* dst, const uint8_t* cover, int n, uint32_t colour, uint32_t param) {
+  for (int i = 0; i < n; ++i) {
+    plot<O, true, A>(dst[i], (static_cast<uint32_t>(cover[i]) << 24) | colour, param);
+  }
+}
+
+template <int O, bool T, bool A>
+void rotaKernel(uint32_t* dst, int n, const RotaRow& row, uint32_t param) {
+  const Surface& src = *row.src;
+  const double w = src.width;
+  const double h = src.height;
+  for (int i = 0; i < n; ++i) {
+    const double u = row.u + i * row.du;
+    const double v = row.v + i * row.dv;
+    if (!(u >= 0.0 && u < w && v >= 0.0 && v < h)) continue;
+    int col = static_cast<int>(u);
+    if (row.turn) col = src.width - 1 - col;
+    plot<O, T, A>(dst[i], src.row(static_cast<int>(v))[col], param);
+  }
+}
+
+struct Kernels {
+  SpanFn forward;
+  SpanFn mirrored;
+  FillFn fill;
+  CoverFn cover;
+  RotaFn rota;
+};
+
+template <int O, bool T, bool A>
+constexpr Kernels kernelsFor() {
+  return {&spanKernel<O, T, A, 1>, &spanKernel<O, T, A, -1>, &fillKernel<O, T, A>,
+          &coverKernel<O, T, A>, &rotaKernel<O, T, A>};
+}
+
+template <int O>
+constexpr Kernels kKernelsOf[2][2] = {{kernelsFor<O, false, false>(), kernelsFor<O, false, true>()},
+                                      {kernelsFor<O, true, false>(), kernelsFor<O, true, true>()}};
+
+struct Choice {
+  const Kernels* kernels = nullptr;  // nullptr: the call cannot change a pixel
+  uint32_t param = 255;
+};
+
+// The kernels of one draw call. `trans`: the source has alpha worth reading. `coverage`: the
+// source alpha is anti-aliasing, which blends even in the copy mode.
+Choice choose(const Surface& target, bool trans, bool coverage) {
+  const BlendState& b = g_r.blend;
+  int op = b.mode == DX_BLENDMODE_ALPHA ? kOver : b.mode == DX_BLENDMODE_ADD ? kAdd : kCopy;
+  uint32_t param = static_cast<uint32_t>(b.param);
+  if (op == kCopy && coverage) {
+    op = kOver;
+    param = 255;
+  }
+  if (op != kCopy && param == 0) return {};
+  if (op == kOver && !trans && param == 255) op = kCopy;
+  const int t = trans ? 1 : 0;
+  const int a = target.hasAlpha ? 1 : 0;
+  const Kernels* k = op == kCopy   ? &kKernelsOf<kCopy>[t][a]
+                     : op == kOver ? &kKernelsOf<kOver>[t][a]
+                                   : &kKernelsOf<kAdd>[t][a];
+  return {k, param};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clipping helpers. Ranges are half-open and computed in 64 bits so that far-off coordinates
+// cannot overflow.
+// ---------------------------------------------------------------------------------------------
+struct Range {
+  int64_t lo, hi;
+  bool empty() const { return lo >= hi; }
+};
+
+Range intersect(Range a, Range b) {
+  return {std::max(a.lo, b.lo), std::min(a.hi, b.hi)};
+}
+
+// The steps i of [0, n) that land inside [0, limit) when placed at `start + i`.
+Range stepsInside(int64_t start, int64_t n, int64_t limit) {
+  return intersect({0, n}, {-start, limit - start});
+}
+
+// The steps i of [0, n) whose mirrored position start + n - 1 - i lies inside [0, limit).
+Range mirroredStepsInside(int64_t start, int64_t n, int64_t limit) {
+  return intersect({0, n}, {start + n - limit, start + n});
+}
+
+// Copies the source rectangle (sx, sy, w, h) to (dx, dy) through the chosen kernel, mirrored
+// when `turn`; whatever falls outside either surface is skipped.
+void drawRect(Surface& dst, int dx, int dy, const Surface& src, int sx, int sy, int w, int h,
+              bool trans, bool turn) {
+  const Choice c = choose(dst, trans && src.hasAlpha, false);
+  if (!c.kernels) return;
+  const Range cols =
+      intersect(stepsInside(dx, w, dst.width),
+                turn ? mirroredStepsInside(sx, w, src.width) : stepsInside(sx, w, src.width));
+  const Range rows = intersect(stepsInside(dy, h, dst.height), stepsInside(sy, h, src.height));
+  if (cols.empty() || rows.empty()) return;
+  const int i0 = static_cast<int>(cols.lo);
+  const int n = static_cast<int>(cols.hi - cols.lo);
+  const int srcCol = turn ? sx + w - 1 - i0 : sx + i0;
+  const SpanFn span = turn ? c.kernels->mirrored : c.kernels->forward;
+  for (int j = static_cast<int>(rows.lo); j < rows.hi; ++j) {
+    span(dst.row(dy + j) + dx + i0, src.row(sy + j) + srcCol, n, c.param);
+  }
+}
+
+void plotPoint(Surface& dst, int64_t x, int64_t y, uint32_t colour, const Choice& c) {
+  if (x < 0 || y < 0 || x >= dst.width || y >= dst.height) return;
+  c.kernels->fill(dst.row(static_cast<int>(y)) + x, 1, colour, c.param);
+}
+
+void fillRect(Surface& dst, int x1, int y1, int x2, int y2, uint32_t colour, const Choice& c) {
+  const int xa = std::max(x1, 0);
+  const int xb = std::min(x2, dst.width);
+  const int ya = std::max(y1, 0);
+  const int yb = std::min(y2, dst.height);
+  if (xa >= xb || ya >= yb) return;
+  for (int y = ya; y < yb; ++y) c.kernels->fill(dst.row(y) + xa, xb - xa, colour, c.param);
+}
+
+uint32_t colourOf(int colour) {
+  return static_cast<uint32_t>(colour) & 0x00FFFFFFu;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Internal hooks (render_state.h) and the life cycle (surface.h).
+// ---------------------------------------------------------------------------------------------
+Surface* surfaceOf(int handle) {
+  if (!g_r.running) return nullptr;
+  return handle == DX_SCREEN_BACK ? &g_r.back : imageOf(handle);
+}
+
+Surface* drawTarget() {
+  return surfaceOf(g_r.target);
+}
+
+BlendState blendState() {
+  return g_r.blend;
+}
+
+void blendCoverage(int x, int y, const uint8_t* coverage, int width, int height, int pitch,
+                   uint32_t colour) {
+  Surface* dst = drawTarget();
+  if (!dst || !coverage) return;
+  const Choice c = choose(*dst, true, true);
+  if (!c.kernels) return;
+  const Range cols = stepsInside(x, width, dst->width);
+  const Range rows = stepsInside(y, height, dst->height);
+  if (cols.empty() || rows.empty()) return;
+  const int i0 = static_cast<int>(cols.lo);
+  const int n = static_cast<int>(cols.hi - cols.lo);
+  for (int j = static_cast<int>(rows.lo); j < rows.hi; ++j) {
+    const uint8_t* cover = coverage + static_cast<ptrdiff_t>(j) * pitch + i0;
+    c.kernels->cover(dst->row(y + j) + x + i0, cover, n, colour & 0x00FFFFFFu, c.param);
+  }
+}
+
+const Surface& backBuffer() {
+  return g_r.running ? g_r.back : g_noSurface;
+}
+
+void startRenderer(int width, int height) {
+  if (g_r.running) stopRenderer();
+  g_r.back.width = std::max(width, 0);
+  g_r.back.height = std::max(height, 0);
+  g_r.back.hasAlpha = false;
+  g_r.back.pixels.assign(static_cast<size_t>(g_r.back.width) * g_r.back.height, kOpaqueBlack);
+  g_r.slots.reserve(64);
+  g_r.target = DX_SCREEN_BACK;
+  g_r.blend = BlendState{DX_BLENDMODE_NOBLEND, 255};
+  g_r.createFlag = FALSE;
+  g_r.running = true;
+  resetText();
+}
+
+void stopRenderer() {
+  g_r.running = false;
+  g_r.back = Surface{};
+  std::vector<Slot>().swap(g_r.slots);
+  g_r.target = DX_SCREEN_BACK;
+  releaseText();
+}
+
+}  // namespace platform
+
+// ---------------------------------------------------------------------------------------------
+// The game's 2D drawing calls.
+// ---------------------------------------------------------------------------------------------
+using platform::g_r;
+
+int GetColor(int red, int green, int blue) {
+  const auto c = [](int v) { return std::clamp(v, 0, 255); };
+  return (c(red) << 16) | (c(green) << 8) | c(blue);
+}
+
+int LoadGraph(const char* path, int notUse3DFlag) {
+  (void)notUse3DFlag;
+  if (!g_r.running || !path) return -1;
+  std::string file(path);
+  std::replace(file.begin(), file.end(), '\\', '/');
+  platform::Surface loaded;
+  if (!platform::decodePng(file, loaded)) return -1;
+  // A picture whose every pixel is opaque draws as a plain copy.
+  if (loaded.hasAlpha) {
+    loaded.hasAlpha = std::any_of(loaded.pixels.begin(), loaded.pixels.end(),
+                                  [](uint32_t p) { return platform::alphaOf(p) != 255; });
+  }
+  const int index = platform::freeSlotFor(0);
+  if (index < 0) return -1;
+  g_r.slots[static_cast<size_t>(index)].surface = std::move(loaded);
+  return platform::claimSlot(index);
+}
+
+int MakeScreen(int width, int height, int useAlphaChannel) {
+  const bool alpha = useAlphaChannel != FALSE;
+  return platform::makeSurface(width, height, alpha,
+                               alpha ? platform::kTransparent : platform::kOpaqueBlack);
+}
+
+int MakeGraph(int width, int height, int notUse3DFlag) {
+  (void)notUse3DFlag;
+  return platform::makeSurface(width, height, true, platform::kTransparent);
+}
+
+int DeleteGraph(int handle) {
+  platform::Slot* slot = platform::slotOf(handle);
+  if (!g_r.running || !slot) return -1;
+  slot->handle = -1;  // the pixel storage stays for the next image of its size
+  if (g_r.target == handle) g_r.target = DX_SCREEN_BACK;
+  return 0;
+}
+
+int GetGraphSize(int handle, int* width, int* height) {
+  const platform::Surface* s = platform::surfaceOf(handle);
+  if (!s) return -1;
+  if (width) *width = s->width;
+  if (height) *height = s->height;
+  return 0;
+}
+
+int SetDrawScreen(int handle) {
+  if (!platform::surfaceOf(handle)) return -1;
+  g_r.target = handle;
+  return 0;
+}
+
+int ClearDrawScreen() {
+  platform::Surface* dst = platform::drawTarget();
+  if (!dst) return -1;
+  std::fill(dst->pixels.begin(), dst->pixels.end(), platform::clearColourOf(*dst));
+  return 0;
+}
+
+int GetDrawScreenGraph(int x1, int y1, int x2, int y2, int handle, int useClientFlag) {
+  (void)useClientFlag;
+  platform::Surface* src = platform::drawTarget();
+  platform::Surface* dst = platform::imageOf(handle);
+  if (!src || !dst) return -1;
+  const int64_t w = static_cast<int64_t>(x2) - x1;
+  const int64_t h = static_cast<int64_t>(y2) - y1;
+  const platform::Range cols = platform::intersect(platform::stepsInside(x1, w, src->width),
+                                                   platform::stepsInside(0, w, dst->width));
+  const platform::Range rows = platform::intersect(platform::stepsInside(y1, h, src->height),
+                                                   platform::stepsInside(0, h, dst->height));
+  if (cols.empty() || rows.empty()) return 0;
+  const int i0 = static_cast<int>(cols.lo);
+  const int n = static_cast<int>(cols.hi - cols.lo);
+  // Rows go top-down into rows at or above their source, so copying a surface onto itself is
+  // safe; memmove covers the overlap within a row.
+  for (int j = static_cast<int>(rows.lo); j < rows.hi; ++j) {
+    uint32_t* out = dst->row(j) + i0;
+    std::memmove(out, src->row(y1 + j) + x1 + i0, static_cast<size_t>(n) * sizeof(uint32_t));
+    if (!dst->hasAlpha) {
+      for (int i = 0; i < n; ++i) out[i] |= platform::kOpaque;
+    }
+  }
+  return 0;
+}
+
+int SetDrawValidGraphCreateFlag(int flag) {
+  // Every image can be a draw target here; the flag is kept only to be faithful to the call.
+  g_r.createFlag = flag;
+  return 0;
+}
+
+int SetDrawBlendMode(int mode, int param) {
+  if (mode != DX_BLENDMODE_NOBLEND && mode != DX_BLENDMODE_ALPHA && mode != DX_BLENDMODE_ADD) {
+    return -1;
+  }
+  g_r.blend = platform::BlendState{mode, std::clamp(param, 0, 255)};
+  return 0;
+}
+
+int DrawGraph(int x, int y, int handle, int transFlag) {
+  const platform::Surface* src = platform::imageOf(handle);
+  platform::Surface* dst = platform::drawTarget();
+  if (!src || !dst) return -1;
+  platform::drawRect(*dst, x, y, *src, 0, 0, src->width, src->height, transFlag != FALSE, false);
+  return 0;
+}
+
+int DrawRectGraph(int destX, int destY, int srcX, int srcY, int width, int height, int handle,
+                  int transFlag, int turnFlag) {
+  const platform::Surface* src = platform::imageOf(handle);
+  platform::Surface* dst = platform::drawTarget();
+  if (!src || !dst) return -1;
+  platform::drawRect(*dst, destX, destY, *src, srcX, srcY, width, height, transFlag != FALSE,
+                     turnFlag != FALSE);
+  return 0;
+}
+
+// Inverse mapping: every target pixel whose centre falls inside the turned image takes the image
+// pixel under it. The centre of image pixel (pivotX, pivotY) sits on the centre of target pixel
+// (x, y), so that pixel lands there at every angle and scale.
+int DrawRotaGraph2(int x, int y, int pivotX, int pivotY, double scale, double angle, int handle,
+                   int transFlag, int turnFlag) {
+  const platform::Surface* src = platform::imageOf(handle);
+  platform::Surface* dst = platform::drawTarget();
+  if (!src || !dst) return -1;
+  if (!(scale > 0.0) || !std::isfinite(scale) || !std::isfinite(angle)) return 0;
+  const platform::Choice c = platform::choose(*dst, transFlag != FALSE && src->hasAlpha, false);
+  if (!c.kernels) return 0;
+  const double cs = std::cos(angle);
+  const double sn = std::sin(angle);
+  // Pivot centre in image space; with y down, a positive angle turns clockwise on screen.
+  const double pu = pivotX + 0.5;
+  const double pv = pivotY + 0.5;
+  double minX = HUGE_VAL, maxX = -HUGE_VAL, minY = HUGE_VAL, maxY = -HUGE_VAL;
+  for (const double cu : {0.0, static_cast<double>(src->width)}) {
+    for (const double cv : {0.0, static_cast<double>(src->height)}) {
+      const double ox = (cu - pu) * scale;
+      const double oy = (cv - pv) * scale;
+      const double sx = x + 0.5 + cs * ox - sn * oy;
+      const double sy = y + 0.5 + sn * ox + cs * oy;
+      minX = std::min(minX, sx);
+      maxX = std::max(maxX, sx);
+      minY = std::min(minY, sy);
+      maxY = std::max(maxY, sy);
+    }
+  }
+  const auto clampTo = [](double v, int limit) {
+    return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(limit)));
+  };
+  const int x0 = clampTo(std::floor(minX), dst->width);
+  const int x1 = clampTo(std::ceil(maxX), dst->width);
+  const int y0 = clampTo(std::floor(minY), dst->height);
+  const int y1 = clampTo(std::ceil(maxY), dst->height);
+  if (x0 >= x1 || y0 >= y1) return 0;
+  const double inv = 1.0 / scale;
+  for (int ty = y0; ty < y1; ++ty) {
+    const double dx = x0 - x;
+    const double dy = ty - y;
+    const platform::RotaRow row{src,
+                                pu + (cs * dx + sn * dy) * inv,
+                                pv + (cs * dy - sn * dx) * inv,
+                                cs * inv,
+                                -sn * inv,
+                                turnFlag != FALSE};
+    c.kernels->rota(dst->row(ty) + x0, x1 - x0, row, c.param);
+  }
+  return 0;
+}
+
+// One pixel wide, from (x1, y1) toward (x2, y2) with the end point left out, so that lines
+// joined end to end plot every pixel once. The minor axis steps where the true line is nearest;
+// only the steps inside the target are walked.
+int DrawLine(int x1, int y1, int x2, int y2, int colour, int thickness) {
+  (void)thickness;  // the game draws hairlines only
+  platform::Surface* dst = platform::drawTarget();
+  if (!dst) return -1;
+  const platform::Choice c = platform::choose(*dst, false, false);
+  if (!c.kernels) return 0;
+  const int64_t adx = std::abs(static_cast<int64_t>(x2) - x1);
+  const int64_t ady = std::abs(static_cast<int64_t>(y2) - y1);
+  const bool xMajor = adx >= ady;
+  const int64_t major = xMajor ? adx : ady;
+  const int64_t minor = xMajor ? ady : adx;
+  if (major == 0) return 0;
+  const int sMajor = (xMajor ? x2 - int64_t{x1} : y2 - int64_t{y1}) < 0 ? -1 : 1;
+  const int sMinor = (xMajor ? y2 - int64_t{y1} : x2 - int64_t{x1}) < 0 ? -1 : 1;
+  const int64_t start = xMajor ? x1 : y1;
+  const int64_t minorStart = xMajor ? y1 : x1;
+  const int64_t limit = xMajor ? dst->width : dst->height;
+  // Steps whose major coordinate start + sMajor * k lies inside the target.
+  const platform::Range ks = sMajor > 0
+                                 ? platform::stepsInside(start, major, limit)
+                                 : platform::intersect({0, major}, {start - limit + 1, start + 1});
+  if (ks.empty()) return 0;
+  // Minor offset at step k: floor((2 k minor + major) / (2 major)), carried as quotient and rest.
+  const int64_t den = 2 * major;
+  const int64_t num = 2 * ks.lo * minor + major;
+  int64_t q = num / den;
+  int64_t rest = num % den;
+  const uint32_t rgb = platform::colourOf(colour);
+  for (int64_t k = ks.lo; k < ks.hi; ++k) {
+    const int64_t a = start + sMajor * k;
+    const int64_t b = minorStart + sMinor * q;
+    platform::plotPoint(*dst, xMajor ? a : b, xMajor ? b : a, rgb, c);
+    rest += 2 * minor;
+    if (rest >= den) {
+      rest -= den;
+      ++q;
+    }
+  }
+  return 0;
+}
+
+// Covers x1 <= x < x2, y1 <= y < y2 (corners given in either order). The outline visits each
+// of its pixels once, so a translucent outline has even corners.
+int DrawBox(int x1, int y1, int x2, int y2, int colour, int fillFlag) {
+  platform::Surface* dst = platform::drawTarget();
+  if (!dst) return -1;
+  const platform::Choice c = platform::choose(*dst, false, false);
+  if (!c.kernels) return 0;
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  if (x1 == x2 || y1 == y2) return 0;
+  const uint32_t rgb = platform::colourOf(colour);
+  if (fillFlag != FALSE || x2 - x1 <= 2 || y2 - y1 <= 2) {
+    platform::fillRect(*dst, x1, y1, x2, y2, rgb, c);
+    return 0;
+  }
+  platform::fillRect(*dst, x1, y1, x2, y1 + 1, rgb, c);
+  platform::fillRect(*dst, x1, y2 - 1, x2, y2, rgb, c);
+  platform::fillRect(*dst, x1, y1 + 1, x1 + 1, y2 - 1, rgb, c);
+  platform::fillRect(*dst, x2 - 1, y1 + 1, x2, y2 - 1, rgb, c);
+  return 0;
+}

@@ -1,0 +1,36 @@
+// What the 2D renderer shares with the rest of the platform layer behind platform.h: the
+// surfaces behind handles, the draw target, the blend state, and the hooks that text.cpp and the
+// renderer's life cycle use. Not part of the game's door; the game sees only platform.h.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/surface.h"
+
+namespace platform {
+
+// The image or screen behind `handle` (DX_SCREEN_BACK is the back buffer); nullptr when the
+// handle is not a live one or the renderer is not running.
+Surface* surfaceOf(int handle);
+// Where drawing goes now; nullptr while the renderer is not running.
+Surface* drawTarget();
+
+struct BlendState {
+  int mode = 0;  // DX_BLENDMODE_*
+  int param = 255;
+};
+BlendState blendState();
+
+// Draws anti-aliased coverage (one byte a pixel, `pitch` bytes a row) in `colour` (0x00RRGGBB)
+// with its top-left at (x, y) of the draw target, clipped, through the current blend mode. The
+// coverage is the source alpha; a copy blend still blends it so glyph edges stay smooth.
+void blendCoverage(int x, int y, const uint8_t* coverage, int width, int height, int pitch,
+                   uint32_t colour);
+
+// Text state, owned by text.cpp and driven by startRenderer / stopRenderer.
+void resetText();
+void releaseText();
+// Glyphs rasterized since the renderer started; each one is cached afterwards.
+uint64_t glyphsRasterized();
+
+}  // namespace platform

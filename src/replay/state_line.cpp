@@ -1,0 +1,97 @@
+// Writing the state line: integers as integers, floats in their shortest exact form.
+#include "replay/state_line.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "frame/frame.h"
+#include "menus/menu_screens.h"
+#include "settings/config.h"
+
+namespace replay {
+namespace {
+
+class JsonLine {
+ public:
+  void raw(const std::string& text) { out_ += text; }
+  void key(const char* name) {
+    separate();
+    out_ += '"';
+    out_ += name;
+    out_ += "\":";
+  }
+  void field(const char* name, int value) {
+    key(name);
+    out_ += std::to_string(value);
+  }
+  void field(const char* name, float value) {
+    key(name);
+    out_ += formatFloat(value);
+  }
+  void open(const char* name) {
+    if (name) key(name);
+    else separate();
+    out_ += '{';
+    fresh_ = true;
+  }
+  void close() {
+    out_ += '}';
+    fresh_ = false;
+  }
+  void intArray(const char* name, const int* values, int count) {
+    key(name);
+    out_ += '[';
+    for (int i = 0; i < count; ++i) {
+      if (i > 0) out_ += ',';
+      out_ += std::to_string(values[i]);
+    }
+    out_ += ']';
+  }
+  const std::string& text() const { return out_; }
+
+ private:
+  void separate() {
+    if (!fresh_) out_ += ',';
+    fresh_ = false;
+  }
+  std::string out_;
+  bool fresh_ = true;
+};
+
+void writeMenus(JsonLine& json, const CMenuScreens& menus) {
+  json.open("menus");
+  json.field("titleCursor", menus.titleCursor);
+  json.field("manualCursor", menus.manualCursor);
+  json.field("keyConfigCursor", menus.keyConfigCursor);
+  json.field("pauseCursor", menus.pauseCursor);
+  json.field("returnScene", menus.returnScene);
+  json.field("capturing", menus.capturing);
+  json.field("captureRow", menus.captureRow);
+  json.close();
+}
+
+}  // namespace
+
+std::string formatFloat(float value) {
+  char text[32];
+  for (int precision = 1; precision <= 9; ++precision) {
+    std::snprintf(text, sizeof text, "%.*g", precision, static_cast<double>(value));
+    if (std::strtof(text, nullptr) == value) break;
+  }
+  return text;
+}
+
+std::string stateLine(int pass, int clock) {
+  JsonLine json;
+  json.open(nullptr);
+  json.field("pass", pass);
+  json.field("clock", clock);
+  json.field("scene", g_config->scene);
+  json.field("fps", g_frameTimer->fps);
+  json.intArray("bindings", g_config->bindings, kBindingCount);
+  writeMenus(json, *g_menus);
+  json.close();
+  return json.text();
+}
+
+}  // namespace replay

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The real game in a real (offscreen) SDL window: it starts, runs, ends on SIGTERM through the
+# window-close path with exit code 0 and leaves config.ini behind; without a display it ends
+# with exit code 255 and one line saying why.
+set -u
+game=$1
+source_dir=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+ln -s "$source_dir/img" "$work/img"
+cd "$work"
+fail() { echo "FAIL: $*"; exit 1; }
+
+expected=$'JAMP=3\r\nBOOST=2\r\nUPDOWNC=0\r\nARMSRE=1\r\nLSHOOT=4\r\nRSHOOT=5\r\nLARMSC=6\r\nRARMSC=7\r\nSTATEC=10\r\nLEVELRE=11\r\nMENU=8\r\n'
+
+# 1. Offscreen window, closed by SIGTERM after a couple of seconds of passes.
+SDL_VIDEODRIVER=offscreen "$game" 2>stderr.txt &
+pid=$!
+sleep 2
+kill -0 "$pid" 2>/dev/null || fail "the game ended by itself: $(cat stderr.txt)"
+kill -TERM "$pid"
+wait "$pid"
+code=$?
+[ "$code" -eq 0 ] || fail "exit code $code after SIGTERM: $(cat stderr.txt)"
+[ -f config.ini ] || fail "config.ini was not written"
+[ "$(cat config.ini; printf x)" = "${expected}x" ] || fail "config.ini is not the default eleven lines"
+
+# 2. A hand-edited binding survives a run.
+printf 'JAMP=7\r\nMENU=99\r\n' > config.ini
+SDL_VIDEODRIVER=offscreen "$game" 2>stderr.txt &
+pid=$!
+sleep 1
+kill -TERM "$pid"
+wait "$pid" || fail "exit code $? on the second run"
+grep -q $'^JAMP=7\r$' config.ini || fail "JAMP=7 was lost"
+grep -q $'^MENU=99\r$' config.ini || fail "MENU=99 was not written back as held"
+
+# 3. No display at all.
+rm -f config.ini
+SDL_VIDEODRIVER=no-such-driver "$game" 2>stderr.txt
+code=$?
+[ "$code" -eq 255 ] || fail "exit code $code without a display"
+[ "$(wc -l < stderr.txt)" -eq 1 ] || fail "expected one line on stderr, got: $(cat stderr.txt)"
+[ ! -e config.ini ] || fail "config.ini written although the game never started"
+echo "sdl game: all checks passed"

@@ -1,0 +1,134 @@
+// Whole scene flows through the game's own main loop, driven by scripts.
+#include <gtest/gtest.h>
+
+#include "replay_support.h"
+#include "support/game_dir.h"
+
+namespace {
+
+constexpr const char* kDefaultConfig =
+    "JAMP=3\r\nBOOST=2\r\nUPDOWNC=0\r\nARMSRE=1\r\nLSHOOT=4\r\nRSHOOT=5\r\nLARMSC=6\r\n"
+    "RARMSC=7\r\nSTATEC=10\r\nLEVELRE=11\r\nMENU=8\r\n";
+
+class ReplayFlow : public ::testing::Test {
+ protected:
+  GameDir dir{VANTOREL_SOURCE_DIR};
+};
+
+TEST_F(ReplayFlow, FirstStateLineHasTheAgreedFormat) {
+  const auto result = runScript("pass\n");
+  ASSERT_EQ(result.exitCode, 0);
+  ASSERT_EQ(result.lines.size(), 1u);
+  EXPECT_EQ(result.lines[0],
+            "{\"pass\":1,\"clock\":1000000,\"scene\":0,\"fps\":0,"
+            "\"bindings\":[3,2,0,1,4,5,6,7,10,11,8],"
+            "\"menus\":{\"titleCursor\":0,\"manualCursor\":0,\"keyConfigCursor\":11,"
+            "\"pauseCursor\":0,\"returnScene\":1,\"capturing\":0,\"captureRow\":-1}}");
+}
+
+TEST_F(ReplayFlow, PacesPassesTo16MillisecondsAndMeasuresTheRate) {
+  const auto result = runScript("clock 5000000\npass 120\n");
+  ASSERT_EQ(result.lines.size(), 120u);
+  EXPECT_EQ(intField(result.lines[0], "clock"), 5000000);
+  EXPECT_EQ(intField(result.lines[1], "clock"), 5000016);
+  EXPECT_EQ(intField(result.lines[2], "clock"), 5000032);
+  EXPECT_EQ(numberField(result.lines[0], "fps"), 0);
+  // The first window starts at reading 0, so its rate is tiny; the next one is the real rate.
+  EXPECT_GT(numberField(result.lines[1], "fps"), 0);
+  EXPECT_LT(numberField(result.lines[1], "fps"), 1);
+  EXPECT_EQ(numberField(result.lines[119], "fps"), 62.5);
+}
+
+TEST_F(ReplayFlow, SlowPassesShowALowerRate) {
+  const auto result = runScript("pass 120 lag=24\n");
+  ASSERT_EQ(result.lines.size(), 120u);
+  // Each pass takes 24 ms of work and is not shortened: 1000 / 24 passes a second.
+  EXPECT_EQ(intField(result.lines[5], "clock") - intField(result.lines[4], "clock"), 24);
+  EXPECT_NEAR(numberField(result.lines[119], "fps"), 1000.0 / 24, 0.01);
+}
+
+TEST_F(ReplayFlow, TitleExitItemEndsAfterThatPassAndSavesBindings) {
+  const auto result = runScript(
+      "pass key=DOWN\npass\npass key=DOWN\npass\npass key=ENTER\npass 5\n");
+  EXPECT_EQ(result.exitCode, 0);
+  ASSERT_EQ(result.lines.size(), 5u);  // the exit pass is still flipped, then the loop ends
+  EXPECT_EQ(intField(result.lines[2], "titleCursor"), 2);
+  EXPECT_EQ(intField(result.lines[4], "scene"), -1);
+  EXPECT_EQ(dir.read("config.ini"), kDefaultConfig);
+}
+
+TEST_F(ReplayFlow, CaptureFromTheManualSwapsBindingsAndSavesThem) {
+  const auto result = runScript(
+      "pass key=DOWN\npass\n"         // title cursor on the manual
+      "pass key=ENTER\npass\n"        // manual
+      "pass key=RIGHT\npass\n"        // manual cursor on key config
+      "pass button=1\npass\n"         // key configuration, returnScene 1
+      "pass key=DOWN\npass\n"         // cursor 11 -> 0 (jump)
+      "pass key=ENTER\n"              // capture starts
+      "pass button=5\npass\n"         // jump takes button 5, right fire gets 3
+      "pass key=ESCAPE\n");           // back to the manual
+  ASSERT_EQ(result.exitCode, 0);
+  ASSERT_EQ(result.lines.size(), 14u);
+  EXPECT_EQ(intField(result.lines[6], "scene"), 2);
+  EXPECT_EQ(intField(result.lines[6], "returnScene"), 1);
+  EXPECT_EQ(intField(result.lines[10], "capturing"), 1);
+  EXPECT_EQ(intField(result.lines[10], "captureRow"), 0);
+  EXPECT_EQ(intField(result.lines[11], "capturing"), 0);
+  EXPECT_EQ(arrayField(result.lines[11], "bindings"), "[5,2,0,1,4,3,6,7,10,11,8]");
+  EXPECT_EQ(intField(result.lines[13], "scene"), 1);
+  EXPECT_EQ(intField(result.lines[13], "keyConfigCursor"), 11);
+  EXPECT_EQ(dir.read("config.ini"),
+            "JAMP=5\r\nBOOST=2\r\nUPDOWNC=0\r\nARMSRE=1\r\nLSHOOT=4\r\nRSHOOT=3\r\nLARMSC=6\r\n"
+            "RARMSC=7\r\nSTATEC=10\r\nLEVELRE=11\r\nMENU=8\r\n");
+}
+
+TEST_F(ReplayFlow, BindingsComeFromTheConfigFile) {
+  dir.write("config.ini", "// hand edited\r\nMENU = 9\r\nJAMP=40\r\n");
+  const auto result = runScript("pass\n");
+  ASSERT_EQ(result.lines.size(), 1u);
+  EXPECT_EQ(arrayField(result.lines[0], "bindings"), "[40,2,0,1,4,5,6,7,10,11,9]");
+  // Written back in the plain form, the out-of-range value held as read.
+  EXPECT_EQ(dir.read("config.ini"),
+            "JAMP=40\r\nBOOST=2\r\nUPDOWNC=0\r\nARMSRE=1\r\nLSHOOT=4\r\nRSHOOT=5\r\nLARMSC=6\r\n"
+            "RARMSC=7\r\nSTATEC=10\r\nLEVELRE=11\r\nMENU=9\r\n");
+}
+
+TEST_F(ReplayFlow, PauseFromPlayAndBackToTitle) {
+  const auto result = runScript(
+      "pass key=ENTER\n"       // start play
+      "pass\n"
+      "pass button=8\n"        // pause with the MENU binding
+      "pass\n"
+      "pass key=ESCAPE\n"      // back resumes play
+      "pass\n"
+      "pass key=ESCAPE\n"      // pause again with Escape
+      "pass\n"
+      "pass key=UP\n"          // pause cursor wraps 0 -> 2
+      "pass\n"
+      "pass key=ENTER\n");     // return to the title
+  ASSERT_EQ(result.lines.size(), 11u);
+  EXPECT_EQ(intField(result.lines[0], "scene"), 4);
+  EXPECT_EQ(intField(result.lines[2], "scene"), 3);
+  EXPECT_EQ(intField(result.lines[4], "scene"), 4);
+  EXPECT_EQ(intField(result.lines[6], "scene"), 3);
+  EXPECT_EQ(intField(result.lines[8], "pauseCursor"), 2);
+  EXPECT_EQ(intField(result.lines[10], "scene"), 0);
+  EXPECT_EQ(intField(result.lines[10], "pauseCursor"), 0);
+}
+
+TEST_F(ReplayFlow, InactiveWindowAndMissingPadIgnoreTheirInput) {
+  const auto result = runScript("pass key=ENTER active=0\npass\npass button=1 pads=0\n");
+  ASSERT_EQ(result.lines.size(), 3u);
+  for (const auto& line : result.lines) EXPECT_EQ(intField(line, "scene"), 0);
+}
+
+TEST_F(ReplayFlow, SameSeedAndScriptGiveTheSameOutput) {
+  const std::string script = "pass 3\npass key=DOWN\npass 40 lag=3\n";
+  replay::Options options;
+  options.seed = 7;
+  const auto first = runScript(script, options);
+  const auto second = runScript(script, options);
+  EXPECT_EQ(first.lines, second.lines);
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+// Reading replay scripts: every directive and item, and the errors that name their line.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "input/input_state.h"
+#include "platform/backend.h"
+#include "replay/script.h"
+
+namespace {
+
+replay::Script parse(const std::string& text) {
+  std::istringstream in(text);
+  replay::Script script;
+  std::string error;
+  EXPECT_TRUE(replay::parseScript(in, script, error)) << error;
+  return script;
+}
+
+std::string parseError(const std::string& text) {
+  std::istringstream in(text);
+  replay::Script script;
+  std::string error;
+  EXPECT_FALSE(replay::parseScript(in, script, error)) << text;
+  return error;
+}
+
+TEST(ReplayScript, ReadsEveryItemOfAPassLine) {
+  const auto script = parse(
+      "# a comment\n"
+      "\n"
+      "clock 5000\n"
+      "pass 3 key=ESCAPE,0x39 button=1,27 lstick=-1000,20 rstick=5,-7 pads=0 active=0 lag=40\n"
+      "\tpass\n");
+  EXPECT_EQ(script.startClock, 5000);
+  ASSERT_EQ(script.passes.size(), 2u);
+  const auto& first = script.passes[0];
+  EXPECT_EQ(first.count, 3);
+  EXPECT_EQ(first.input.keys[keycode::ESCAPE], 1);
+  EXPECT_EQ(first.input.keys[keycode::SPACE], 1);
+  EXPECT_EQ(first.input.keys[keycode::ENTER], 0);
+  EXPECT_EQ(first.input.buttonMask, (1 << platform::padMaskBit(1)) | (1 << platform::padMaskBit(27)));
+  EXPECT_EQ(first.input.leftX, -1000);
+  EXPECT_EQ(first.input.leftY, 20);
+  EXPECT_EQ(first.input.rightX, 5);
+  EXPECT_EQ(first.input.rightY, -7);
+  EXPECT_EQ(first.input.pads, 0);
+  EXPECT_EQ(first.input.active, 0);
+  EXPECT_EQ(first.input.lagMs, 40);
+  // Everything not named is up, zero, one pad, active window.
+  const auto& second = script.passes[1];
+  EXPECT_EQ(second.count, 1);
+  EXPECT_EQ(second.input.buttonMask, 0);
+  EXPECT_EQ(second.input.pads, 1);
+  EXPECT_EQ(second.input.active, 1);
+  EXPECT_FALSE(script.closed);
+}
+
+TEST(ReplayScript, KeyNamesMatchTheGameKeyCodes) {
+  const std::pair<const char*, int> names[] = {
+      {"ESCAPE", 0x01}, {"Q", 0x10},     {"W", 0x11},      {"E", 0x12},     {"R", 0x13},
+      {"Y", 0x15},      {"U", 0x16},     {"I", 0x17},      {"O", 0x18},     {"P", 0x19},
+      {"ENTER", 0x1C},  {"A", 0x1E},     {"S", 0x1F},      {"D", 0x20},     {"F", 0x21},
+      {"G", 0x22},      {"J", 0x24},     {"K", 0x25},      {"LSHIFT", 0x2A}, {"M", 0x32},
+      {"COMMA", 0x33},  {"SPACE", 0x39}, {"UP", 0xC8},     {"DOWN", 0xD0},  {"LEFT", 0xCB},
+      {"RIGHT", 0xCD},  {"0xff", 0xFF},  {"0X1c", 0x1C},   {"esc", -1},     {"0x100", -1},
+      {"0x", -1},       {"57", -1},
+  };
+  for (const auto& [name, code] : names) EXPECT_EQ(replay::parseKey(name), code) << name;
+}
+
+TEST(ReplayScript, PassesAfterCloseNeverRun) {
+  const auto script = parse("pass 2\nclose\npass 5\n");
+  EXPECT_TRUE(script.closed);
+  ASSERT_EQ(script.passes.size(), 1u);
+  EXPECT_EQ(script.passes[0].count, 2);
+}
+
+TEST(ReplayScript, RejectsWhatItDoesNotUnderstandNamingTheLine) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"pass\nclock 10\n", "line 2:"},
+      {"jump\n", "line 1:"},
+      {"pass key=SHIFT\n", "line 1:"},
+      {"\n\npass button=28\n", "line 3:"},
+      {"pass button=-1\n", "line 1:"},
+      {"pass lstick=1001,0\n", "line 1:"},
+      {"pass lstick=5\n", "line 1:"},
+      {"pass active=2\n", "line 1:"},
+      {"pass lag=-5\n", "line 1:"},
+      {"pass -3\n", "line 1:"},
+      {"pass 2x\n", "line 1:"},
+      {"pass 1 2\n", "line 1:"},
+      {"pass foo=1\n", "line 1:"},
+      {"clock\n", "line 1:"},
+      {"clock 12ms\n", "line 1:"},
+      {"close now\n", "line 1:"},
+  };
+  for (const auto& [text, where] : cases) {
+    EXPECT_EQ(parseError(text).rfind(where, 0), 0u) << text;
+  }
+}
+
+}  // namespace

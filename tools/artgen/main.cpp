@@ -1,0 +1,63 @@
+// vantorel-artgen OUTDIR: draws every menu picture the game loads and writes them into OUTDIR
+// as PNG. The output depends on nothing but this program and the named fonts, so running it
+// twice gives the same files.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "canvas.h"
+#include "pictures.h"
+
+namespace {
+
+struct Picture {
+  const char* file;
+  int width;
+  int height;
+  void (*draw)(cairo_t*);
+};
+
+// The sizes are the game's: it cuts the sheets into 200 x 50 cells and places the backdrops
+// at fixed screen positions.
+constexpr Picture kPictures[] = {
+    {"allbg.png", 1024, 600, artgen::DrawBackdrop},
+    {"title.png", 512, 600, artgen::DrawTitle},
+    {"manual.png", 1024, 600, artgen::DrawManual},
+    {"config.png", 1024, 600, artgen::DrawKeyConfig},
+    {"string.png", 400, 350, artgen::DrawMenuLabels},
+    {"constr.png", 400, 550, artgen::DrawActionLabels},
+    {"connum.png", 400, 1250, artgen::DrawButtonLabels},
+    {"icon.png", 32, 32, artgen::DrawIcon},
+};
+
+bool WritePicture(const Picture& picture, const std::filesystem::path& dir) {
+  artgen::Canvas canvas(picture.width, picture.height);
+  if (!canvas.ok()) return false;
+  picture.draw(canvas.cr());
+  return canvas.WritePng((dir / picture.file).string());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s OUTDIR\n", argv[0]);
+    return 2;
+  }
+  const std::filesystem::path dir(argv[1]);
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (error) {
+    std::fprintf(stderr, "cannot create %s: %s\n", argv[1], error.message().c_str());
+    return 1;
+  }
+  int failures = 0;
+  for (const Picture& picture : kPictures) {
+    if (!WritePicture(picture, dir)) {
+      std::fprintf(stderr, "failed to write %s\n", (dir / picture.file).c_str());
+      ++failures;
+    }
+  }
+  return failures == 0 ? 0 : 1;
+}
