@@ -41,11 +41,20 @@ void CMenuScreens::create() {
 
 void CMenuScreens::draw() const {
   switch (config->scene) {
-    case SCENE_TITLE: drawTitle(); break;
-    case SCENE_MANUAL: drawManual(); break;
-    case SCENE_KEYCONFIG: drawKeyConfig(); break;
-    case SCENE_PAUSE: drawPause(); break;
-    default: break;
+    case SCENE_TITLE:
+      drawTitle();
+      break;
+    case SCENE_MANUAL:
+      drawManual();
+      break;
+    case SCENE_KEYCONFIG:
+      drawKeyConfig();
+      break;
+    case SCENE_PAUSE:
+      drawPause();
+      break;
+    default:
+      break;
   }
 }
 
@@ -81,7 +90,8 @@ void CMenuScreens::drawKeyConfig() const {
     drawCell(nameX, y, actionNameImage, i, i == keyConfigCursor);
     // A hand-edited binding the sheet has no row for leaves the number cell empty.
     const int row = capturing && i == captureRow ? kWaitingRow : config->bindings[i];
-    if (row >= 0 && row <= kWaitingRow) drawCell(nameX + kCellWidth, y, buttonNumberImage, row, false);
+    if (row >= 0 && row <= kWaitingRow)
+      drawCell(nameX + kCellWidth, y, buttonNumberImage, row, false);
   }
   drawCell(100, 500, itemImage, ITEM_BACK, keyConfigCursor == kBackItem);
 }
@@ -90,5 +100,6 @@ void CMenuScreens::drawPause() const {
   SetDrawBlendMode(DX_BLENDMODE_ALPHA, kHalfStrength);
   DrawGraph(0, 0, backgroundImage, TRUE);
   SetDrawBlendMode(DX_BLENDMODE_ALPHA, kFullStrength);
-  for (int i = 0; i < 3; ++i) drawCell(411, 200 + 50 * i, itemImage, kPauseRows[i], i == pauseCursor);
+  for (int i = 0; i < 3; ++i)
+    drawCell(411, 200 + 50 * i, itemImage, kPauseRows[i], i == pauseCursor);
 }

@@ -8,8 +8,8 @@ class CMenuScreens {
  public:
   static constexpr int kCellWidth = 200;
   static constexpr int kCellHeight = 50;
-  static constexpr int kBackItem = 11;       // key-configuration cursor on "back"
-  static constexpr int kWaitingRow = 24;     // button-number row shown during a capture
+  static constexpr int kBackItem = 11;    // key-configuration cursor on "back"
+  static constexpr int kWaitingRow = 24;  // button-number row shown during a capture
 
   // Loads the seven pictures and sets the start values.
   void create();

@@ -18,8 +18,14 @@ struct ScriptInput {
   int active = 1;
   int lagMs = 0;
 
-  ScriptInput& key(int code) { keys[static_cast<size_t>(code & 0xFF)] = 1; return *this; }
-  ScriptInput& button(int number) { buttonMask |= 1 << padMaskBit(number); return *this; }
+  ScriptInput& key(int code) {
+    keys[static_cast<size_t>(code & 0xFF)] = 1;
+    return *this;
+  }
+  ScriptInput& button(int number) {
+    buttonMask |= 1 << padMaskBit(number);
+    return *this;
+  }
 };
 
 class ScriptBackend final : public Backend {

@@ -59,7 +59,7 @@ int DxLib_End();
 int SetDXArchiveKeyString(const char* key);
 int ProcessMessage();  // 0 while the window is open, -1 once it was closed
 int ScreenFlip();
-int GetNowCount();     // milliseconds, 31-bit
+int GetNowCount();      // milliseconds, 31-bit
 int WaitTimer(int ms);  // sleeps, keeping the message pump running
 int GetRand(int max);   // uniform 0..max inclusive
 int GetWindowActiveFlag();

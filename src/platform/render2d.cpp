@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/platform.h"
 #include "platform/render_state.h"
 #include "platform/surface.h"
@@ -114,6 +118,29 @@ uint32_t clearColourOf(const Surface& surface) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Clipping helpers. Ranges are half-open and computed in 64 bits so that far-off coordinates
+// cannot overflow.
+// ---------------------------------------------------------------------------------------------
+struct Range {
+  int64_t lo, hi;
+  bool empty() const { return lo >= hi; }
+};
+
+Range intersect(Range a, Range b) {
+  return {std::max(a.lo, b.lo), std::min(a.hi, b.hi)};
+}
+
+// The steps i of [0, n) that land inside [0, limit) when placed at `start + i`.
+Range stepsInside(int64_t start, int64_t n, int64_t limit) {
+  return intersect({0, n}, {-start, limit - start});
+}
+
+// The steps i of [0, n) whose mirrored position start + n - 1 - i lies inside [0, limit).
+Range mirroredStepsInside(int64_t start, int64_t n, int64_t limit) {
+  return intersect({0, n}, {start + n - limit, start + n});
+}
+
+// ---------------------------------------------------------------------------------------------
 // Pixel arithmetic. All weights are 0..255; divisions by 255 round to nearest.
 // ---------------------------------------------------------------------------------------------
 
@@ -202,9 +229,96 @@ struct RotaRow {
 };
 using RotaFn = void (*)(uint32_t* dst, int n, const RotaRow& row, uint32_t param);
 
+#if defined(__SSE2__)
+// Four pixels at a time for the loops that carry most of a frame: pictures blended over an opaque
+// target and copies that skip transparent pixels. Same arithmetic as plot(), bit for bit; each
+// returns how many pixels it did and leaves the rest to the plain loop.
+
+// div255 on eight 16-bit lanes (every lane <= 255 * 255).
+inline __m128i div255x8(__m128i x) {
+  const __m128i t = _mm_add_epi16(x, _mm_set1_epi16(128));
+  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+// Two pixels widened to 16-bit channels; each pixel's alpha copied into its four lanes.
+inline __m128i alphaLanes(__m128i px) {
+  constexpr int kAlphaLane = _MM_SHUFFLE(3, 3, 3, 3);
+  return _mm_shufflehi_epi16(_mm_shufflelo_epi16(px, kAlphaLane), kAlphaLane);
+}
+
+inline __m128i blendLanes(__m128i s, __m128i d, __m128i a) {
+  const __m128i na = _mm_sub_epi16(_mm_set1_epi16(255), a);
+  return div255x8(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, na)));
+}
+
+template <bool Trans>
+int overOpaqueSse(uint32_t* dst, const uint32_t* src, int n, uint32_t param) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(kOpaque));
+  const __m128i weight = _mm_set1_epi16(static_cast<short>(param));
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    auto* out = reinterpret_cast<__m128i*>(dst + i);
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    __m128i aLo = weight;
+    __m128i aHi = weight;
+    if constexpr (Trans) {
+      // Runs of clear or solid pixels, the bulk of most pictures, skip the arithmetic.
+      const __m128i alpha = _mm_and_si128(s, opaque);
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xFFFF) continue;
+      if (param == 255 && _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, opaque)) == 0xFFFF) {
+        _mm_storeu_si128(out, s);
+        continue;
+      }
+      aLo = alphaLanes(_mm_unpacklo_epi8(s, zero));
+      aHi = alphaLanes(_mm_unpackhi_epi8(s, zero));
+      if (param != 255) {
+        aLo = div255x8(_mm_mullo_epi16(aLo, weight));
+        aHi = div255x8(_mm_mullo_epi16(aHi, weight));
+      }
+    }
+    const __m128i d = _mm_loadu_si128(out);
+    const __m128i lo = blendLanes(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), aLo);
+    const __m128i hi = blendLanes(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), aHi);
+    _mm_storeu_si128(out, _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
+  }
+  return i;
+}
+
+template <bool DstAlpha>
+int copySkippingClearSse(uint32_t* dst, const uint32_t* src, int n) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(kOpaque));
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    auto* out = reinterpret_cast<__m128i*>(dst + i);
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i clear = _mm_cmpeq_epi32(_mm_and_si128(s, opaque), zero);
+    const int clearMask = _mm_movemask_epi8(clear);
+    if (clearMask == 0xFFFF) continue;
+    const __m128i colour = DstAlpha ? s : _mm_or_si128(s, opaque);
+    if (clearMask == 0) {
+      _mm_storeu_si128(out, colour);
+      continue;
+    }
+    const __m128i d = _mm_loadu_si128(out);
+    _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(clear, d), _mm_andnot_si128(clear, colour)));
+  }
+  return i;
+}
+#endif
+
 template <int O, bool T, bool A, int Step>
 void spanKernel(uint32_t* dst, const uint32_t* src, int n, uint32_t param) {
-  for (int i = 0; i < n; ++i, src += Step) plot<O, T, A>(dst[i], *src, param);
+  int i = 0;
+#if defined(__SSE2__)
+  if constexpr (Step == 1 && O == kOver && !A) {
+    i = overOpaqueSse<T>(dst, src, n, param);
+  } else if constexpr (Step == 1 && O == kCopy && T) {
+    i = copySkippingClearSse<A>(dst, src, n);
+  }
+#endif
+  for (; i < n; ++i) plot<O, T, A>(dst[i], src[i * Step], param);
 }
 
 template <int O, bool T, bool A>
@@ -224,18 +338,52 @@ void coverKernel(uint32_t* dst, const uint8_t* cover, int n, uint32_t colour, ui
   }
 }
 
+// The steps i of [0, n) for which start + i * step may fall inside [0, limit), with a step of
+// slack either side: the sampler still checks each pixel, this only skips what is surely outside.
+Range stepsNear(double start, double step, int limit, int n) {
+  if (step == 0.0) return start >= 0.0 && start < limit ? Range{0, n} : Range{0, 0};
+  double a = -start / step;
+  double b = (limit - start) / step;
+  if (a > b) std::swap(a, b);
+  const double lo = std::clamp(std::floor(a) - 1.0, 0.0, static_cast<double>(n));
+  const double hi = std::clamp(std::ceil(b) + 1.0, 0.0, static_cast<double>(n));
+  return {static_cast<int64_t>(lo), static_cast<int64_t>(hi)};
+}
+
+// Image coordinates in 32.32 fixed point: exact steps along the row, no float work per pixel.
+// Turned drawing refuses scales below kMinScale, which keeps every step and every position the
+// sampler starts from (within a step or two of the image) far inside the fixed-point range.
+constexpr double kFixedOne = 4294967296.0;
+constexpr double kMinScale = 1.0 / 65536.0;
+
+int64_t toFixed(double v) {
+  return static_cast<int64_t>(std::floor(v * kFixedOne));
+}
+
 template <int O, bool T, bool A>
 void rotaKernel(uint32_t* dst, int n, const RotaRow& row, uint32_t param) {
   const Surface& src = *row.src;
-  const double w = src.width;
-  const double h = src.height;
-  for (int i = 0; i < n; ++i) {
-    const double u = row.u + i * row.du;
-    const double v = row.v + i * row.dv;
-    if (!(u >= 0.0 && u < w && v >= 0.0 && v < h)) continue;
-    int col = static_cast<int>(u);
-    if (row.turn) col = src.width - 1 - col;
-    plot<O, T, A>(dst[i], src.row(static_cast<int>(v))[col], param);
+  const Range near =
+      intersect(stepsNear(row.u, row.du, src.width, n), stepsNear(row.v, row.dv, src.height, n));
+  if (near.empty()) return;
+  const int i0 = static_cast<int>(near.lo);
+  int64_t u = toFixed(row.u + i0 * row.du);
+  int64_t v = toFixed(row.v + i0 * row.dv);
+  int64_t stepU = toFixed(row.du);
+  const int64_t stepV = toFixed(row.dv);
+  const auto w = static_cast<uint64_t>(src.width);
+  const auto h = static_cast<uint64_t>(src.height);
+  if (row.turn) {
+    // Mirrored: column w - 1 - floor(u) is exactly floor of (w << 32) - 1 - u in fixed point.
+    u = (static_cast<int64_t>(w) << 32) - 1 - u;
+    stepU = -stepU;
+  }
+  const uint32_t* pixels = src.pixels.data();
+  for (int i = i0; i < near.hi; ++i, u += stepU, v += stepV) {
+    const auto col = static_cast<uint64_t>(u >> 32);  // floor; negatives wrap to huge values
+    const auto line = static_cast<uint64_t>(v >> 32);
+    if (col >= w || line >= h) continue;
+    plot<O, T, A>(dst[i], pixels[line * w + col], param);
   }
 }
 
@@ -280,29 +428,6 @@ Choice choose(const Surface& target, bool trans, bool coverage) {
                      : op == kOver ? &kKernelsOf<kOver>[t][a]
                                    : &kKernelsOf<kAdd>[t][a];
   return {k, param};
-}
-
-// ---------------------------------------------------------------------------------------------
-// Clipping helpers. Ranges are half-open and computed in 64 bits so that far-off coordinates
-// cannot overflow.
-// ---------------------------------------------------------------------------------------------
-struct Range {
-  int64_t lo, hi;
-  bool empty() const { return lo >= hi; }
-};
-
-Range intersect(Range a, Range b) {
-  return {std::max(a.lo, b.lo), std::min(a.hi, b.hi)};
-}
-
-// The steps i of [0, n) that land inside [0, limit) when placed at `start + i`.
-Range stepsInside(int64_t start, int64_t n, int64_t limit) {
-  return intersect({0, n}, {-start, limit - start});
-}
-
-// The steps i of [0, n) whose mirrored position start + n - 1 - i lies inside [0, limit).
-Range mirroredStepsInside(int64_t start, int64_t n, int64_t limit) {
-  return intersect({0, n}, {start + n - limit, start + n});
 }
 
 // Copies the source rectangle (sx, sy, w, h) to (dx, dy) through the chosen kernel, mirrored
@@ -488,14 +613,19 @@ int GetDrawScreenGraph(int x1, int y1, int x2, int y2, int handle, int useClient
   if (cols.empty() || rows.empty()) return 0;
   const int i0 = static_cast<int>(cols.lo);
   const int n = static_cast<int>(cols.hi - cols.lo);
-  // Rows go top-down into rows at or above their source, so copying a surface onto itself is
-  // safe; memmove covers the overlap within a row.
-  for (int j = static_cast<int>(rows.lo); j < rows.hi; ++j) {
+  const auto copyRow = [&](int j) {
     uint32_t* out = dst->row(j) + i0;
     std::memmove(out, src->row(y1 + j) + x1 + i0, static_cast<size_t>(n) * sizeof(uint32_t));
     if (!dst->hasAlpha) {
       for (int i = 0; i < n; ++i) out[i] |= platform::kOpaque;
     }
+  };
+  // Copying a screen into itself moves rows down when y1 < 0: go bottom-up so that no row is
+  // overwritten before it is read (memmove covers the overlap within a row).
+  if (src == dst && y1 < 0) {
+    for (int j = static_cast<int>(rows.hi) - 1; j >= rows.lo; --j) copyRow(j);
+  } else {
+    for (int j = static_cast<int>(rows.lo); j < rows.hi; ++j) copyRow(j);
   }
   return 0;
 }
@@ -540,7 +670,8 @@ int DrawRotaGraph2(int x, int y, int pivotX, int pivotY, double scale, double an
   const platform::Surface* src = platform::imageOf(handle);
   platform::Surface* dst = platform::drawTarget();
   if (!src || !dst) return -1;
-  if (!(scale > 0.0) || !std::isfinite(scale) || !std::isfinite(angle)) return 0;
+  // Below the smallest scale the whole picture shrinks under a pixel: nothing is drawn.
+  if (!(scale >= platform::kMinScale) || !std::isfinite(scale) || !std::isfinite(angle)) return 0;
   const platform::Choice c = platform::choose(*dst, transFlag != FALSE && src->hasAlpha, false);
   if (!c.kernels) return 0;
   const double cs = std::cos(angle);
@@ -571,8 +702,8 @@ int DrawRotaGraph2(int x, int y, int pivotX, int pivotY, double scale, double an
   if (x0 >= x1 || y0 >= y1) return 0;
   const double inv = 1.0 / scale;
   for (int ty = y0; ty < y1; ++ty) {
-    const double dx = x0 - x;
-    const double dy = ty - y;
+    const double dx = static_cast<double>(x0) - x;
+    const double dy = static_cast<double>(ty) - y;
     const platform::RotaRow row{src,
                                 pu + (cs * dx + sn * dy) * inv,
                                 pv + (cs * dy - sn * dx) * inv,

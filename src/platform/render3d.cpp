@@ -7,8 +7,12 @@ bool g_useDepth = false;
 bool g_writeDepth = false;
 }  // namespace
 
-bool depthTestEnabled() { return g_useDepth; }
-bool depthWriteEnabled() { return g_writeDepth; }
+bool depthTestEnabled() {
+  return g_useDepth;
+}
+bool depthWriteEnabled() {
+  return g_writeDepth;
+}
 
 }  // namespace platform
 

@@ -21,10 +21,18 @@ struct Surface {
 constexpr uint32_t packArgb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
   return (a << 24) | (r << 16) | (g << 8) | b;
 }
-constexpr uint32_t alphaOf(uint32_t p) { return p >> 24; }
-constexpr uint32_t redOf(uint32_t p) { return (p >> 16) & 0xFF; }
-constexpr uint32_t greenOf(uint32_t p) { return (p >> 8) & 0xFF; }
-constexpr uint32_t blueOf(uint32_t p) { return p & 0xFF; }
+constexpr uint32_t alphaOf(uint32_t p) {
+  return p >> 24;
+}
+constexpr uint32_t redOf(uint32_t p) {
+  return (p >> 16) & 0xFF;
+}
+constexpr uint32_t greenOf(uint32_t p) {
+  return (p >> 8) & 0xFF;
+}
+constexpr uint32_t blueOf(uint32_t p) {
+  return p & 0xFF;
+}
 
 // PNG files. Decoding refuses anything malformed or larger than the limits below and leaves
 // `out` untouched then; encoding writes 8-bit RGBA.

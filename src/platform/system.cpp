@@ -36,8 +36,12 @@ uint64_t nextRandom() {
 
 }  // namespace
 
-void useBackend(Backend* backend) { g_backend = backend; }
-Backend* currentBackend() { return g_backend; }
+void useBackend(Backend* backend) {
+  g_backend = backend;
+}
+Backend* currentBackend() {
+  return g_backend;
+}
 
 void seedRandom(uint32_t seed) {
   uint64_t x = seed;
@@ -113,7 +117,9 @@ int ScreenFlip() {
   return 0;
 }
 
-int GetNowCount() { return g_backend ? (g_backend->nowMs() & 0x7FFFFFFF) : 0; }
+int GetNowCount() {
+  return g_backend ? (g_backend->nowMs() & 0x7FFFFFFF) : 0;
+}
 
 int WaitTimer(int ms) {
   if (g_backend && ms > 0) g_backend->sleepMs(ms);
@@ -130,7 +136,9 @@ int GetRand(int max) {
   return static_cast<int>(r % range);
 }
 
-int GetWindowActiveFlag() { return g_backend && g_backend->windowActive() ? 1 : 0; }
+int GetWindowActiveFlag() {
+  return g_backend && g_backend->windowActive() ? 1 : 0;
+}
 
 int GetHitKeyStateAll(char* keys256) {
   uint8_t keys[256] = {};
@@ -139,7 +147,9 @@ int GetHitKeyStateAll(char* keys256) {
   return 0;
 }
 
-int GetJoypadNum() { return g_backend ? g_backend->padCount() : 0; }
+int GetJoypadNum() {
+  return g_backend ? g_backend->padCount() : 0;
+}
 
 namespace {
 bool readFirstPad(int pad, platform::PadState& state) {

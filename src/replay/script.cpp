@@ -95,7 +95,8 @@ int parseKey(const std::string& word) {
   }
   if (word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X')) {
     int code = 0;
-    const auto [end, status] = std::from_chars(word.data() + 2, word.data() + word.size(), code, 16);
+    const auto [end, status] =
+        std::from_chars(word.data() + 2, word.data() + word.size(), code, 16);
     if (status == std::errc{} && end == word.data() + word.size() && code >= 0 && code <= 0xFF) {
       return code;
     }

@@ -29,8 +29,10 @@ class JsonLine {
     out_ += formatFloat(value);
   }
   void open(const char* name) {
-    if (name) key(name);
-    else separate();
+    if (name)
+      key(name);
+    else
+      separate();
     out_ += '{';
     fresh_ = true;
   }

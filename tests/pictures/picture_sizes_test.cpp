@@ -16,10 +16,8 @@ struct PictureNeed {
 
 // Cells are 200 x 50, normal label left, highlighted right.
 constexpr PictureNeed kNeeds[] = {
-    {"allbg.png", 1024, 600},
-    {"title.png", 512, 600},   // drawn at (512, 0)
-    {"manual.png", 1024, 600},
-    {"config.png", 1024, 600},
+    {"allbg.png", 1024, 600},     {"title.png", 512, 600},  // drawn at (512, 0)
+    {"manual.png", 1024, 600},    {"config.png", 1024, 600},
     {"string.png", 400, 7 * 50},   // seven menu items
     {"constr.png", 400, 11 * 50},  // eleven action names
     {"connum.png", 200, 25 * 50},  // buttons 1..24 and the waiting row

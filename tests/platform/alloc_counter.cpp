@@ -16,13 +16,31 @@ void* allocate(size_t bytes) {
 }
 }  // namespace
 
-AllocationCount::AllocationCount() : start_(g_allocations.load()) { ++g_watchers; }
-AllocationCount::~AllocationCount() { --g_watchers; }
-size_t AllocationCount::count() const { return g_allocations.load() - start_; }
+AllocationCount::AllocationCount() : start_(g_allocations.load()) {
+  ++g_watchers;
+}
+AllocationCount::~AllocationCount() {
+  --g_watchers;
+}
+size_t AllocationCount::count() const {
+  return g_allocations.load() - start_;
+}
 
-void* operator new(size_t bytes) { return allocate(bytes); }
-void* operator new[](size_t bytes) { return allocate(bytes); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void* operator new(size_t bytes) {
+  return allocate(bytes);
+}
+void* operator new[](size_t bytes) {
+  return allocate(bytes);
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+  std::free(p);
+}

@@ -40,7 +40,8 @@ std::vector<uint8_t> readBytes(const std::string& path) {
 
 void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 // A PNG written straight through libpng, so the reader meets formats our encoder never writes.
@@ -56,6 +57,16 @@ struct PngFile {
   bool transparentColour = false;
   png_color_16 transparent{};
 };
+
+PngFile pngFile(int width, int height, int colourType, int bitDepth, std::vector<uint8_t> rows) {
+  PngFile f;
+  f.width = width;
+  f.height = height;
+  f.colourType = colourType;
+  f.bitDepth = bitDepth;
+  f.rows = std::move(rows);
+  return f;
+}
 
 void writePng(const std::string& path, const PngFile& f) {
   FILE* file = std::fopen(path.c_str(), "wb");
@@ -96,37 +107,46 @@ struct FormatCase {
 std::vector<FormatCase> formatCases() {
   std::vector<FormatCase> cases;
   {
-    PngFile f{3, 1, PNG_COLOR_TYPE_PALETTE, 2, PNG_INTERLACE_NONE, {0x18}};
+    PngFile f = pngFile(3, 1, PNG_COLOR_TYPE_PALETTE, 2, {0x18});
     f.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
     f.paletteAlpha = {255, 128, 0};
     cases.push_back({"palette with tRNS", f, true, {0xFFFF0000, 0x8000FF00, 0x000000FF}});
   }
-  cases.push_back({"grey 1-bit", {4, 1, PNG_COLOR_TYPE_GRAY, 1, PNG_INTERLACE_NONE, {0xA0}},
-                   false, {0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF, 0xFF000000}});
-  cases.push_back({"grey 4-bit", {2, 1, PNG_COLOR_TYPE_GRAY, 4, PNG_INTERLACE_NONE, {0x5F}},
-                   false, {0xFF555555, 0xFFFFFFFF}});
-  cases.push_back({"grey 16-bit",
-                   {3, 1, PNG_COLOR_TYPE_GRAY, 16, PNG_INTERLACE_NONE,
-                    {0xFF, 0xFF, 0x00, 0x00, 0x80, 0x80}},
-                   false, {0xFFFFFFFF, 0xFF000000, 0xFF808080}});
+  cases.push_back({"grey 1-bit",
+                   pngFile(4, 1, PNG_COLOR_TYPE_GRAY, 1, {0xA0}),
+                   false,
+                   {0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF, 0xFF000000}});
+  cases.push_back({"grey 4-bit",
+                   pngFile(2, 1, PNG_COLOR_TYPE_GRAY, 4, {0x5F}),
+                   false,
+                   {0xFF555555, 0xFFFFFFFF}});
+  // 16-bit channels round to the nearest 8-bit value: 0x01FF is nearer 2 than 1.
+  cases.push_back(
+      {"grey 16-bit",
+       pngFile(4, 1, PNG_COLOR_TYPE_GRAY, 16, {0xFF, 0xFF, 0x00, 0x00, 0x80, 0x80, 0x01, 0xFF}),
+       false,
+       {0xFFFFFFFF, 0xFF000000, 0xFF808080, 0xFF020202}});
   cases.push_back({"grey with alpha",
-                   {2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, PNG_INTERLACE_NONE, {0x40, 0x80, 0xC0, 0}},
-                   true, {0x80404040, 0x00C0C0C0}});
+                   pngFile(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {0x40, 0x80, 0xC0, 0}),
+                   true,
+                   {0x80404040, 0x00C0C0C0}});
   {
-    PngFile f{2, 1, PNG_COLOR_TYPE_RGB, 8, PNG_INTERLACE_NONE, {1, 2, 3, 4, 5, 6}};
+    PngFile f = pngFile(2, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6});
     f.transparentColour = true;
     f.transparent.red = 1;
     f.transparent.green = 2;
     f.transparent.blue = 3;
     cases.push_back({"rgb with tRNS colour", f, true, {0x00010203, 0xFF040506}});
   }
-  cases.push_back({"rgba 16-bit",
-                   {1, 1, PNG_COLOR_TYPE_RGBA, 16, PNG_INTERLACE_NONE,
-                    {0xFF, 0xFF, 0x00, 0x00, 0x80, 0x80, 0x80, 0x80}},
-                   true, {0x80FF0080}});
+  cases.push_back(
+      {"rgba 16-bit",
+       pngFile(1, 1, PNG_COLOR_TYPE_RGBA, 16, {0xFF, 0xFF, 0x00, 0x00, 0x80, 0x80, 0x80, 0x80}),
+       true,
+       {0x80FF0080}});
   {
     // Interlaced: seven passes must come back together in place.
-    PngFile f{9, 7, PNG_COLOR_TYPE_RGB, 8, PNG_INTERLACE_ADAM7, {}};
+    PngFile f = pngFile(9, 7, PNG_COLOR_TYPE_RGB, 8, {});
+    f.interlace = PNG_INTERLACE_ADAM7;
     std::vector<uint32_t> expected;
     for (int i = 0; i < 9 * 7; ++i) {
       const uint8_t r = static_cast<uint8_t>(i * 3), g = static_cast<uint8_t>(255 - i),
@@ -218,7 +238,12 @@ TEST(DecodePng, RefusesMalformedFilesAndLeavesOutputAlone) {
   bad.push_back({"pixel data corrupted", valid});
   bad.back().bytes[idat + 8] ^= 0x40;
   bad.push_back({"absurd size", headerOnly(100000, 100000)});
-  bad.push_back({"just over the side limit", headerOnly(platform::kMaxPngSide + 1, 1)});
+  platform::Surface wide;
+  wide.width = platform::kMaxPngSide + 1;
+  wide.height = 1;
+  wide.pixels.assign(static_cast<size_t>(wide.width), 0xFF000000u);
+  ASSERT_TRUE(platform::encodePng(dir.file("wide.png"), wide));
+  bad.push_back({"well formed but over the side limit", readBytes(dir.file("wide.png"))});
 
   for (const Bad& b : bad) {
     const std::string path = dir.file("bad.png");
@@ -303,7 +328,7 @@ TEST_F(LoadGraphTest, ReadsBackslashPathsAndKeepsAlpha) {
 TEST_F(LoadGraphTest, PictureWithoutAlphaLoadsOpaque) {
   TempDir dir;
   const std::string path = dir.file("rgb.png");
-  writePng(path, {2, 1, PNG_COLOR_TYPE_RGB, 8, PNG_INTERLACE_NONE, {10, 20, 30, 40, 50, 60}});
+  writePng(path, pngFile(2, 1, PNG_COLOR_TYPE_RGB, 8, {10, 20, 30, 40, 50, 60}));
   const int handle = LoadGraph(path.c_str());
   ASSERT_GE(handle, 0);
   EXPECT_EQ(surface(handle).pixels, (std::vector<uint32_t>{0xFF0A141E, 0xFF28323C}));

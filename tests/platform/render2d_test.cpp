@@ -38,14 +38,14 @@ const BlendCase kBlendCases[] = {
      0xFF0000FF, false, 0xFFFF0000},
     {"copy skips alpha 0", DX_BLENDMODE_NOBLEND, 255, TRUE, 0x00FF0000, 0xFF0000FF, false,
      0xFF0000FF},
-    {"copy without trans ignores alpha", DX_BLENDMODE_NOBLEND, 255, FALSE, 0x00FF0000,
-     0xFF0000FF, false, 0xFFFF0000},
+    {"copy without trans ignores alpha", DX_BLENDMODE_NOBLEND, 255, FALSE, 0x00FF0000, 0xFF0000FF,
+     false, 0xFFFF0000},
     {"copy ignores the parameter", DX_BLENDMODE_NOBLEND, 10, TRUE, 0xFF00FF00, 0xFF0000FF, false,
      0xFF00FF00},
     {"alpha half over blue", DX_BLENDMODE_ALPHA, 255, TRUE, 0x80FF0000, 0xFF0000FF, false,
      0xFF80007F},
-    {"alpha param rounds to nearest", DX_BLENDMODE_ALPHA, 100, TRUE, 0xFF204060, 0xFF000000,
-     false, 0xFF0D1926},
+    {"alpha param rounds to nearest", DX_BLENDMODE_ALPHA, 100, TRUE, 0xFF204060, 0xFF000000, false,
+     0xFF0D1926},
     {"alpha param above 255 clamps", DX_BLENDMODE_ALPHA, 300, TRUE, 0x80FF0000, 0xFF0000FF, false,
      0xFF80007F},
     {"alpha without trans uses only the param", DX_BLENDMODE_ALPHA, 128, FALSE, 0x00FFFFFF,
@@ -55,28 +55,31 @@ const BlendCase kBlendCases[] = {
     {"alpha of transparent source draws nothing", DX_BLENDMODE_ALPHA, 255, TRUE, 0x00FFFFFF,
      0xFF0000FF, false, 0xFF0000FF},
     {"add saturates", DX_BLENDMODE_ADD, 255, TRUE, 0xFFA01020, 0xFF808080, false, 0xFFFF90A0},
-    {"add scaled by param", DX_BLENDMODE_ADD, 128, TRUE, 0xFFA01020, 0xFF808080, false,
-     0xFFD08890},
+    {"add scaled by param", DX_BLENDMODE_ADD, 128, TRUE, 0xFFA01020, 0xFF808080, false, 0xFFD08890},
     {"add scaled by source alpha", DX_BLENDMODE_ADD, 255, TRUE, 0x80FF0000, 0xFF808080, false,
      0xFFFF8080},
     // Target with an alpha channel.
     {"copy carries alpha", DX_BLENDMODE_NOBLEND, 255, TRUE, 0x40FF8000, 0x00000000, true,
      0x40FF8000},
-    {"copy without trans is opaque", DX_BLENDMODE_NOBLEND, 255, FALSE, 0x40FF8000, 0x00000000,
-     true, 0xFFFF8000},
-    {"copy skips alpha 0 on alpha target", DX_BLENDMODE_NOBLEND, 255, TRUE, 0x00FF8000,
-     0x80123456, true, 0x80123456},
+    {"copy without trans is opaque", DX_BLENDMODE_NOBLEND, 255, FALSE, 0x40FF8000, 0x00000000, true,
+     0xFFFF8000},
+    {"copy skips alpha 0 on alpha target", DX_BLENDMODE_NOBLEND, 255, TRUE, 0x00FF8000, 0x80123456,
+     true, 0x80123456},
     {"alpha over transparent keeps source", DX_BLENDMODE_ALPHA, 255, TRUE, 0x80FF8040, 0x00000000,
      true, 0x80FF8040},
     {"alpha over half transparent", DX_BLENDMODE_ALPHA, 255, TRUE, 0x80FF0000, 0x800000FF, true,
      0xC0AA0055},
     {"alpha over opaque pixel of alpha target", DX_BLENDMODE_ALPHA, 255, TRUE, 0x80FF0000,
      0xFF0000FF, true, 0xFF80007F},
-    {"alpha without trans over transparent", DX_BLENDMODE_ALPHA, 128, FALSE, 0x12345678,
-     0x00000000, true, 0x80345678},
+    {"alpha without trans over transparent", DX_BLENDMODE_ALPHA, 128, FALSE, 0x12345678, 0x00000000,
+     true, 0x80345678},
     {"add leaves destination alpha", DX_BLENDMODE_ADD, 255, TRUE, 0xFF202020, 0x40101010, true,
      0x40303030},
 };
+
+void PrintTo(const BlendCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class BlendTest : public RendererTest, public ::testing::WithParamInterface<BlendCase> {};
 
@@ -91,8 +94,44 @@ TEST_P(BlendTest, DrawsExpectedPixel) {
   EXPECT_EQ(at(surface(target), 0, 0), c.expected) << std::hex << at(surface(target), 0, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, BlendTest, ::testing::ValuesIn(kBlendCases),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Modes, BlendTest, ::testing::ValuesIn(kBlendCases));
+
+// Long rows take the four-at-a-time loops; single pixels the plain one. Both must agree on
+// every mode, weight and target, over runs of clear, solid and translucent pixels.
+TEST_F(RendererTest, WideRowsBlendLikeSinglePixels) {
+  constexpr int kN = 38;
+  std::vector<uint32_t> src, dst;
+  const uint32_t alphas[] = {0, 0, 0, 0, 255, 255, 255, 255, 1, 128, 254, 77, 0, 255, 200, 30};
+  for (uint32_t i = 0; i < kN; ++i) {
+    src.push_back(platform::packArgb(alphas[i % 16], i * 37 & 0xFF, 255 - i * 11, i * 91 & 0xFF));
+    dst.push_back(platform::packArgb(i * 53 & 0xFF, i * 13 & 0xFF, i * 201 & 0xFF, 90 + i));
+  }
+  const int image = makeImage(kN, 1, src);
+  for (const bool alphaTarget : {false, true}) {
+    const int target = MakeScreen(kN, 2, alphaTarget);
+    SetDrawScreen(target);
+    for (const int mode : {DX_BLENDMODE_NOBLEND, DX_BLENDMODE_ALPHA, DX_BLENDMODE_ADD}) {
+      for (const int param : {255, 128, 3}) {
+        for (const int trans : {TRUE, FALSE}) {
+          platform::Surface& t = surface(target);
+          for (int x = 0; x < kN; ++x) {
+            const uint32_t d = alphaTarget ? dst[x] : (dst[x] | 0xFF000000u);
+            t.row(0)[x] = d;
+            t.row(1)[x] = d;
+          }
+          SetDrawBlendMode(mode, param);
+          DrawGraph(0, 0, image, trans);
+          for (int x = 0; x < kN; ++x) DrawRectGraph(x, 1, x, 0, 1, 1, image, trans, FALSE);
+          for (int x = 0; x < kN; ++x) {
+            ASSERT_EQ(t.row(0)[x], t.row(1)[x])
+                << "mode " << mode << " param " << param << " trans " << trans << " alpha target "
+                << alphaTarget << " x " << x;
+          }
+        }
+      }
+    }
+  }
+}
 
 // Boxes and lines blend like pictures with an opaque source.
 TEST_F(RendererTest, ShapesBlendAsOpaqueSources) {
@@ -131,20 +170,25 @@ constexpr int kImgW = 5;
 constexpr int kImgH = 4;
 
 const RectCase kRectCases[] = {
-    {3, 2, 0, 0, kImgW, kImgH, false},     // inside
-    {-2, 3, 0, 0, kImgW, kImgH, false},    // off the left
-    {13, 3, 0, 0, kImgW, kImgH, false},    // off the right
-    {4, -3, 0, 0, kImgW, kImgH, false},    // off the top
-    {4, 10, 0, 0, kImgW, kImgH, false},    // off the bottom
-    {-3, -2, 0, 0, kImgW, kImgH, true},    // off a corner, mirrored
-    {14, 9, 0, 0, kImgW, kImgH, true},     // off the other corner, mirrored
-    {-20, 0, 0, 0, kImgW, kImgH, false},   // wholly outside
+    {3, 2, 0, 0, kImgW, kImgH, false},                      // inside
+    {-2, 3, 0, 0, kImgW, kImgH, false},                     // off the left
+    {13, 3, 0, 0, kImgW, kImgH, false},                     // off the right
+    {4, -3, 0, 0, kImgW, kImgH, false},                     // off the top
+    {4, 10, 0, 0, kImgW, kImgH, false},                     // off the bottom
+    {-3, -2, 0, 0, kImgW, kImgH, true},                     // off a corner, mirrored
+    {14, 9, 0, 0, kImgW, kImgH, true},                      // off the other corner, mirrored
+    {-20, 0, 0, 0, kImgW, kImgH, false},                    // wholly outside
     {INT_MAX - 2, INT_MIN + 1, 0, 0, kImgW, kImgH, false},  // far outside, no overflow
-    {2, 2, 1, 1, 3, 2, false},             // a cell
-    {2, 2, 1, 1, 3, 2, true},              // a mirrored cell
-    {2, 2, -2, -1, 9, 7, false},           // source rectangle larger than the picture
-    {-1, 2, 3, 0, 4, 4, true},             // mirrored cell hanging off both surfaces
+    {2, 2, 1, 1, 3, 2, false},                              // a cell
+    {2, 2, 1, 1, 3, 2, true},                               // a mirrored cell
+    {2, 2, -2, -1, 9, 7, false},  // source rectangle larger than the picture
+    {-1, 2, 3, 0, 4, 4, true},    // mirrored cell hanging off both surfaces
 };
+
+void PrintTo(const RectCase& c, std::ostream* os) {
+  *os << "draw (" << c.sx << "," << c.sy << " " << c.w << "x" << c.h << ") at (" << c.dx << ","
+      << c.dy << ")" << (c.turn ? " mirrored" : "");
+}
 
 class RectTest : public RendererTest, public ::testing::WithParamInterface<RectCase> {};
 
@@ -213,8 +257,8 @@ TEST_F(RendererTest, QuarterTurnsMovePixelsAboutThePivot) {
     int ux, uy, vx, vy;  // screen offset per image column (u) and per image row (v)
   };
   // Clockwise a quarter: the image's right points down, its down points left.
-  for (const Turn& t : {Turn{kPi / 2, 0, 1, -1, 0}, Turn{-kPi / 2, 0, -1, 1, 0},
-                        Turn{kPi, -1, 0, 0, -1}}) {
+  for (const Turn& t :
+       {Turn{kPi / 2, 0, 1, -1, 0}, Turn{-kPi / 2, 0, -1, 1, 0}, Turn{kPi, -1, 0, 0, -1}}) {
     fill(back(), kSentinel);
     DrawRotaGraph2(kX, kY, kPx, kPy, 1.0, t.angle, image, TRUE);
     int changed = 0;
@@ -226,6 +270,39 @@ TEST_F(RendererTest, QuarterTurnsMovePixelsAboutThePivot) {
         const int y = kY + (u - kPx) * t.uy + (v - kPy) * t.vy;
         EXPECT_EQ(at(back(), x, y), pixels[static_cast<size_t>(v * kW + u)])
             << "angle " << t.angle << " pixel " << u << "," << v;
+      }
+    }
+  }
+}
+
+// Any angle and scale: each target pixel shows the image pixel under its centre, mapped back
+// through the turn about the pivot (positive angles clockwise with y pointing down).
+TEST_F(RendererTest, TurnedDrawingMatchesInverseMapping) {
+  constexpr int kW = 7, kH = 5, kPx = 2, kPy = 3;
+  const std::vector<uint32_t> pixels = numbered(kW, kH);
+  const int image = makeImage(kW, kH, pixels);
+  struct Turned {
+    int x, y;
+    double scale, angle;
+    bool turn;
+  };
+  for (const Turned& c : {Turned{8, 6, 1.0, 0.3, false}, Turned{1, 2, 1.6, 2.0, true},
+                          Turned{14, 10, 0.7, -1.1, false}, Turned{8, 6, 2.3, 4.0, true}}) {
+    fill(back(), kSentinel);
+    DrawRotaGraph2(c.x, c.y, kPx, kPy, c.scale, c.angle, image, TRUE, c.turn);
+    const double cs = std::cos(c.angle), sn = std::sin(c.angle);
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const double dx = x - c.x, dy = y - c.y;
+        const double u = kPx + 0.5 + (cs * dx + sn * dy) / c.scale;
+        const double v = kPy + 0.5 + (-sn * dx + cs * dy) / c.scale;
+        uint32_t expected = kSentinel;
+        if (u >= 0 && u < kW && v >= 0 && v < kH) {
+          const int col = static_cast<int>(u);
+          expected =
+              pixels[static_cast<size_t>(static_cast<int>(v) * kW + (c.turn ? kW - 1 - col : col))];
+        }
+        ASSERT_EQ(at(back(), x, y), expected) << "angle " << c.angle << " at " << x << "," << y;
       }
     }
   }
@@ -386,6 +463,28 @@ TEST_F(RendererTest, ScreenCopyIsClippedToBothSurfaces) {
     }
   }
   EXPECT_EQ(GetDrawScreenGraph(0, 0, 4, 3, -1), -1);
+
+  // A screen copied into itself one row and one column down keeps its old pixels in order.
+  const int self = MakeScreen(5, 4);
+  surface(self).pixels = numbered(5, 4);
+  SetDrawScreen(self);
+  ASSERT_EQ(GetDrawScreenGraph(-1, -1, 5, 4, self), 0);
+  const std::vector<uint32_t> before = numbered(5, 4);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 5; ++x) {
+      const int from = x >= 1 && y >= 1 ? (y - 1) * 5 + x - 1 : y * 5 + x;
+      EXPECT_EQ(at(surface(self), x, y), before[static_cast<size_t>(from)]) << x << "," << y;
+    }
+  }
+
+  // Copied into a screen without alpha, transparent pixels arrive opaque.
+  const int clear = MakeScreen(2, 2, TRUE);
+  const int opaque = MakeScreen(2, 2);
+  surface(clear).row(0)[0] = 0x40FF0000;
+  SetDrawScreen(clear);
+  ASSERT_EQ(GetDrawScreenGraph(0, 0, 2, 2, opaque), 0);
+  EXPECT_EQ(surface(opaque).pixels,
+            (std::vector<uint32_t>{0xFFFF0000, 0xFF000000, 0xFF000000, 0xFF000000}));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -48,8 +48,8 @@ TEST_F(ReplayFlow, SlowPassesShowALowerRate) {
 }
 
 TEST_F(ReplayFlow, TitleExitItemEndsAfterThatPassAndSavesBindings) {
-  const auto result = runScript(
-      "pass key=DOWN\npass\npass key=DOWN\npass\npass key=ENTER\npass 5\n");
+  const auto result =
+      runScript("pass key=DOWN\npass\npass key=DOWN\npass\npass key=ENTER\npass 5\n");
   EXPECT_EQ(result.exitCode, 0);
   ASSERT_EQ(result.lines.size(), 5u);  // the exit pass is still flipped, then the loop ends
   EXPECT_EQ(intField(result.lines[2], "titleCursor"), 2);
@@ -59,14 +59,14 @@ TEST_F(ReplayFlow, TitleExitItemEndsAfterThatPassAndSavesBindings) {
 
 TEST_F(ReplayFlow, CaptureFromTheManualSwapsBindingsAndSavesThem) {
   const auto result = runScript(
-      "pass key=DOWN\npass\n"         // title cursor on the manual
-      "pass key=ENTER\npass\n"        // manual
-      "pass key=RIGHT\npass\n"        // manual cursor on key config
-      "pass button=1\npass\n"         // key configuration, returnScene 1
-      "pass key=DOWN\npass\n"         // cursor 11 -> 0 (jump)
-      "pass key=ENTER\n"              // capture starts
-      "pass button=5\npass\n"         // jump takes button 5, right fire gets 3
-      "pass key=ESCAPE\n");           // back to the manual
+      "pass key=DOWN\npass\n"   // title cursor on the manual
+      "pass key=ENTER\npass\n"  // manual
+      "pass key=RIGHT\npass\n"  // manual cursor on key config
+      "pass button=1\npass\n"   // key configuration, returnScene 1
+      "pass key=DOWN\npass\n"   // cursor 11 -> 0 (jump)
+      "pass key=ENTER\n"        // capture starts
+      "pass button=5\npass\n"   // jump takes button 5, right fire gets 3
+      "pass key=ESCAPE\n");     // back to the manual
   ASSERT_EQ(result.exitCode, 0);
   ASSERT_EQ(result.lines.size(), 14u);
   EXPECT_EQ(intField(result.lines[6], "scene"), 2);
@@ -95,17 +95,17 @@ TEST_F(ReplayFlow, BindingsComeFromTheConfigFile) {
 
 TEST_F(ReplayFlow, PauseFromPlayAndBackToTitle) {
   const auto result = runScript(
-      "pass key=ENTER\n"       // start play
+      "pass key=ENTER\n"  // start play
       "pass\n"
-      "pass button=8\n"        // pause with the MENU binding
+      "pass button=8\n"  // pause with the MENU binding
       "pass\n"
-      "pass key=ESCAPE\n"      // back resumes play
+      "pass key=ESCAPE\n"  // back resumes play
       "pass\n"
-      "pass key=ESCAPE\n"      // pause again with Escape
+      "pass key=ESCAPE\n"  // pause again with Escape
       "pass\n"
-      "pass key=UP\n"          // pause cursor wraps 0 -> 2
+      "pass key=UP\n"  // pause cursor wraps 0 -> 2
       "pass\n"
-      "pass key=ENTER\n");     // return to the title
+      "pass key=ENTER\n");  // return to the title
   ASSERT_EQ(result.lines.size(), 11u);
   EXPECT_EQ(intField(result.lines[0], "scene"), 4);
   EXPECT_EQ(intField(result.lines[2], "scene"), 3);

@@ -40,7 +40,8 @@ TEST_P(GoldenFrame, MatchesTheApprovedPicture) {
   ASSERT_EQ(actual.width, expected.width);
   ASSERT_EQ(actual.height, expected.height);
   size_t differing = 0;
-  for (size_t i = 0; i < actual.pixels.size(); ++i) differing += actual.pixels[i] != expected.pixels[i];
+  for (size_t i = 0; i < actual.pixels.size(); ++i)
+    differing += actual.pixels[i] != expected.pixels[i];
   if (differing != 0) {
     const fs::path kept = fs::temp_directory_path() / ("vantorel-actual-" + name + ".png");
     platform::encodePng(kept.string(), actual);

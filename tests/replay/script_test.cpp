@@ -39,7 +39,8 @@ TEST(ReplayScript, ReadsEveryItemOfAPassLine) {
   EXPECT_EQ(first.input.keys[keycode::ESCAPE], 1);
   EXPECT_EQ(first.input.keys[keycode::SPACE], 1);
   EXPECT_EQ(first.input.keys[keycode::ENTER], 0);
-  EXPECT_EQ(first.input.buttonMask, (1 << platform::padMaskBit(1)) | (1 << platform::padMaskBit(27)));
+  EXPECT_EQ(first.input.buttonMask,
+            (1 << platform::padMaskBit(1)) | (1 << platform::padMaskBit(27)));
   EXPECT_EQ(first.input.leftX, -1000);
   EXPECT_EQ(first.input.leftY, 20);
   EXPECT_EQ(first.input.rightX, 5);
@@ -58,12 +59,12 @@ TEST(ReplayScript, ReadsEveryItemOfAPassLine) {
 
 TEST(ReplayScript, KeyNamesMatchTheGameKeyCodes) {
   const std::pair<const char*, int> names[] = {
-      {"ESCAPE", 0x01}, {"Q", 0x10},     {"W", 0x11},      {"E", 0x12},     {"R", 0x13},
-      {"Y", 0x15},      {"U", 0x16},     {"I", 0x17},      {"O", 0x18},     {"P", 0x19},
-      {"ENTER", 0x1C},  {"A", 0x1E},     {"S", 0x1F},      {"D", 0x20},     {"F", 0x21},
-      {"G", 0x22},      {"J", 0x24},     {"K", 0x25},      {"LSHIFT", 0x2A}, {"M", 0x32},
-      {"COMMA", 0x33},  {"SPACE", 0x39}, {"UP", 0xC8},     {"DOWN", 0xD0},  {"LEFT", 0xCB},
-      {"RIGHT", 0xCD},  {"0xff", 0xFF},  {"0X1c", 0x1C},   {"esc", -1},     {"0x100", -1},
+      {"ESCAPE", 0x01}, {"Q", 0x10},     {"W", 0x11},    {"E", 0x12},      {"R", 0x13},
+      {"Y", 0x15},      {"U", 0x16},     {"I", 0x17},    {"O", 0x18},      {"P", 0x19},
+      {"ENTER", 0x1C},  {"A", 0x1E},     {"S", 0x1F},    {"D", 0x20},      {"F", 0x21},
+      {"G", 0x22},      {"J", 0x24},     {"K", 0x25},    {"LSHIFT", 0x2A}, {"M", 0x32},
+      {"COMMA", 0x33},  {"SPACE", 0x39}, {"UP", 0xC8},   {"DOWN", 0xD0},   {"LEFT", 0xCB},
+      {"RIGHT", 0xCD},  {"0xff", 0xFF},  {"0X1c", 0x1C}, {"esc", -1},      {"0x100", -1},
       {"0x", -1},       {"57", -1},
   };
   for (const auto& [name, code] : names) EXPECT_EQ(replay::parseKey(name), code) << name;
@@ -78,22 +79,14 @@ TEST(ReplayScript, PassesAfterCloseNeverRun) {
 
 TEST(ReplayScript, RejectsWhatItDoesNotUnderstandNamingTheLine) {
   const std::pair<const char*, const char*> cases[] = {
-      {"pass\nclock 10\n", "line 2:"},
-      {"jump\n", "line 1:"},
-      {"pass key=SHIFT\n", "line 1:"},
-      {"\n\npass button=28\n", "line 3:"},
-      {"pass button=-1\n", "line 1:"},
-      {"pass lstick=1001,0\n", "line 1:"},
-      {"pass lstick=5\n", "line 1:"},
-      {"pass active=2\n", "line 1:"},
-      {"pass lag=-5\n", "line 1:"},
-      {"pass -3\n", "line 1:"},
-      {"pass 2x\n", "line 1:"},
-      {"pass 1 2\n", "line 1:"},
-      {"pass foo=1\n", "line 1:"},
-      {"clock\n", "line 1:"},
-      {"clock 12ms\n", "line 1:"},
-      {"close now\n", "line 1:"},
+      {"pass\nclock 10\n", "line 2:"}, {"jump\n", "line 1:"},
+      {"pass key=SHIFT\n", "line 1:"}, {"\n\npass button=28\n", "line 3:"},
+      {"pass button=-1\n", "line 1:"}, {"pass lstick=1001,0\n", "line 1:"},
+      {"pass lstick=5\n", "line 1:"},  {"pass active=2\n", "line 1:"},
+      {"pass lag=-5\n", "line 1:"},    {"pass -3\n", "line 1:"},
+      {"pass 2x\n", "line 1:"},        {"pass 1 2\n", "line 1:"},
+      {"pass foo=1\n", "line 1:"},     {"clock\n", "line 1:"},
+      {"clock 12ms\n", "line 1:"},     {"close now\n", "line 1:"},
   };
   for (const auto& [text, where] : cases) {
     EXPECT_EQ(parseError(text).rfind(where, 0), 0u) << text;

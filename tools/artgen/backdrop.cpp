@@ -47,7 +47,7 @@ void HorizonHaze(cairo_t* cr) {
   cairo_pattern_add_color_stop_rgba(haze, 0.5, 0.20, 0.60, 0.75, 0.07);
   cairo_pattern_add_color_stop_rgba(haze, 1, 0.20, 0.60, 0.75, 0.0);
   cairo_set_source(cr, haze);
-  cairo_arc(cr, 0, 0, 560, 0, 2 * M_PI);
+  CirclePath(cr, 0, 0, 560);
   cairo_fill(cr);
   cairo_pattern_destroy(haze);
   cairo_restore(cr);

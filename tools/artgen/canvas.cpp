@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <numbers>
 #include <vector>
 
 namespace artgen {
@@ -22,9 +23,14 @@ void UseFixedFontOptions(cairo_t* cr) {
 }
 
 void SelectFont(cairo_t* cr, const Font& font) {
-  cairo_select_font_face(cr, font.family, CAIRO_FONT_SLANT_NORMAL,
+  const char* face = font.family == Family::kMono ? "DejaVu Sans Mono" : "DejaVu Sans";
+  cairo_select_font_face(cr, face, CAIRO_FONT_SLANT_NORMAL,
                          font.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr, font.size);
+  // Condensed: the same glyphs squeezed to the width of a condensed cut.
+  const double width = font.family == Family::kCondensed ? 0.88 : 1.0;
+  cairo_matrix_t matrix;
+  cairo_matrix_init_scale(&matrix, font.size * width, font.size);
+  cairo_set_font_matrix(cr, &matrix);
 }
 
 // Length in bytes of the UTF-8 sequence that starts with `lead`.
@@ -156,6 +162,11 @@ void BlurGlow(cairo_t* cr, int radius, Rgb c, double alpha) {
   cairo_surface_destroy(mask);
 }
 
+void CirclePath(cairo_t* cr, double x, double y, double radius) {
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, x, y, radius, 0, 2 * std::numbers::pi);
+}
+
 void ChamferPath(cairo_t* cr, double x, double y, double w, double h, double cut) {
   cairo_new_sub_path(cr);
   cairo_move_to(cr, x + cut, y);
@@ -168,7 +179,7 @@ void ChamferPath(cairo_t* cr, double x, double y, double w, double h, double cut
 }
 
 void RoundPath(cairo_t* cr, double x, double y, double w, double h, double radius) {
-  constexpr double kQuarter = 1.5707963267948966;
+  constexpr double kQuarter = std::numbers::pi / 2;
   cairo_new_sub_path(cr);
   cairo_arc(cr, x + w - radius, y + radius, radius, -kQuarter, 0);
   cairo_arc(cr, x + w - radius, y + h - radius, radius, 0, kQuarter);
@@ -208,9 +219,9 @@ void TextPath(cairo_t* cr, const Font& font, double x, double baseline, std::str
   if (align == Align::kRight) x -= width;
   for (size_t i = 0; i < text.size();) {
     // Without tracking the whole string goes at once, keeping the font's kerning.
-    const size_t n = tracking == 0 ? text.size()
-                                   : std::min(Utf8Length(static_cast<unsigned char>(text[i])),
-                                              text.size() - i);
+    const size_t n =
+        tracking == 0 ? text.size()
+                      : std::min(Utf8Length(static_cast<unsigned char>(text[i])), text.size() - i);
     const std::string piece(text.substr(i, n));
     cairo_move_to(cr, x, baseline);
     cairo_text_path(cr, piece.c_str());

@@ -21,20 +21,22 @@ inline constexpr Rgb kTeal{0.15, 0.58, 0.68};   // normal strokes
 inline constexpr Rgb kIce{0.90, 0.98, 1.00};    // bright text
 inline constexpr Rgb kFrost{0.70, 0.84, 0.90};  // normal text
 inline constexpr Rgb kSteel{0.42, 0.55, 0.63};  // secondary text, faint marks
-inline constexpr Rgb kDeep{0.02, 0.05, 0.08};   // plate fill
-inline constexpr Rgb kPanel{0.04, 0.09, 0.13};  // larger panel fill
 inline constexpr Rgb kAmber{1.00, 0.71, 0.22};  // waiting for the player
 }  // namespace colour
 
-// The fonts, named exactly so the pictures do not depend on the machine's defaults.
+// The type families. Each maps to a concrete installed face (DejaVu Sans or DejaVu Sans Mono,
+// both in fonts-dejavu-core), so the pictures do not depend on the machine's defaults; the
+// condensed style is DejaVu Sans drawn narrower, which needs no extra font package.
+enum class Family { kSans, kCondensed, kMono };
+inline constexpr Family kSans = Family::kSans;
+inline constexpr Family kCondensed = Family::kCondensed;
+inline constexpr Family kMono = Family::kMono;
+
 struct Font {
-  const char* family;
+  Family family;
   bool bold;
   double size;
 };
-inline constexpr const char* kSans = "DejaVu Sans";
-inline constexpr const char* kCondensed = "DejaVu Sans Condensed";
-inline constexpr const char* kMono = "DejaVu Sans Mono";
 
 enum class Align { kLeft, kCenter, kRight };
 
@@ -65,7 +67,8 @@ void GlowStroke(cairo_t* cr, Rgb c, double width, double alpha, double glow = 1.
 // the logo, where stacked strokes would read as an outline.
 void BlurGlow(cairo_t* cr, int radius, Rgb c, double alpha);
 
-// Paths (no drawing): a rectangle with two opposite corners cut, and a rounded rectangle.
+// Paths (no drawing): a circle, a rectangle with two opposite corners cut, a rounded rectangle.
+void CirclePath(cairo_t* cr, double x, double y, double radius);
 void ChamferPath(cairo_t* cr, double x, double y, double w, double h, double cut);
 void RoundPath(cairo_t* cr, double x, double y, double w, double h, double radius);
 
@@ -73,7 +76,7 @@ void RoundPath(cairo_t* cr, double x, double y, double w, double h, double radiu
 void CornerBrackets(cairo_t* cr, double x, double y, double w, double h, double arm, Rgb c,
                     double alpha);
 
-// Text. `tracking` adds space after every character (for spaced-out headings).
+// Text. `tracking` adds space between characters (for spaced-out headings).
 double TextWidth(cairo_t* cr, const Font& font, std::string_view text, double tracking = 0);
 void TextPath(cairo_t* cr, const Font& font, double x, double baseline, std::string_view text,
               Align align, double tracking = 0);

@@ -23,6 +23,19 @@ constexpr double kPlateH = 34;
 constexpr double kCut = 8;
 
 constexpr Font kLabelFont{kCondensed, true, 17};
+constexpr double kLabelTracking = 0.6;
+
+// Long labels lose their letter spacing first, then shrink, so that they keep clear of the
+// plate's markers and cut corner. Normal and highlighted cells fit the same way, so a label
+// does not change size when the cursor reaches it.
+Font FitLabel(cairo_t* cr, std::string_view text, double room, double* tracking) {
+  Font font = kLabelFont;
+  *tracking = kLabelTracking;
+  if (TextWidth(cr, font, text, *tracking) <= room) return font;
+  *tracking = 0;
+  while (font.size > 12 && TextWidth(cr, font, text) > room) font.size -= 0.5;
+  return font;
+}
 
 enum class Look { kNormal, kHighlight, kAttention };
 
@@ -101,7 +114,7 @@ void AttentionPlate(cairo_t* cr, double x, double y) {
   cairo_stroke(cr);
   cairo_set_dash(cr, nullptr, 0, 0);
   const double mid = y + kPlateY + kPlateH / 2;
-  cairo_arc(cr, x + kPlateX + 15, mid, 4, 0, 6.283185307179586);
+  CirclePath(cr, x + kPlateX + 15, mid, 4);
   GlowStroke(cr, a, 1.0, 1.0, 2.0);
   SetColour(cr, {1.0, 0.86, 0.55}, 1.0);
   cairo_fill(cr);
@@ -115,21 +128,24 @@ void Cell(cairo_t* cr, int col, int row, std::string_view text, Look look, Align
   cairo_clip(cr);
   const double baseline = y + kPlateY + kPlateH / 2 + 6.2;
   const double text_x = align == Align::kCenter ? x + kCellW / 2 : x + kPlateX + 20;
+  // Room between the markers: both ends for centred labels, the cut corner for left ones.
+  const double room = align == Align::kCenter ? kPlateW - 44 : kPlateW - 20 - 14;
+  double tracking = 0;
+  const Font font = FitLabel(cr, text, room, &tracking);
   switch (look) {
     case Look::kNormal:
       NormalPlate(cr, x, y, align);
-      DrawText(cr, kLabelFont, text_x, baseline, text, align, colour::kFrost, 0.95, 0.6);
+      DrawText(cr, font, text_x, baseline, text, align, colour::kFrost, 0.95, tracking);
       break;
     case Look::kHighlight:
       HighlightPlate(cr, x, y, align);
-      GlowText(cr, kLabelFont, text_x, baseline, text, align, {1, 1, 1}, 1.0, colour::kCyan,
-               0.6);
+      GlowText(cr, font, text_x, baseline, text, align, {1, 1, 1}, 1.0, colour::kCyan, tracking);
       break;
     case Look::kAttention:
       AttentionPlate(cr, x, y);
       // Smaller type: the longest label, and it must clear the lit dot.
-      GlowText(cr, {kCondensed, true, 15}, x + kCellW / 2 + 9, baseline - 0.5, text,
-               Align::kCenter, {1.0, 0.84, 0.52}, 1.0, colour::kAmber, 0.4);
+      GlowText(cr, {kCondensed, true, 15}, x + kCellW / 2 + 9, baseline - 0.5, text, Align::kCenter,
+               {1.0, 0.84, 0.52}, 1.0, colour::kAmber, 0.4);
       break;
   }
   cairo_restore(cr);
@@ -146,14 +162,14 @@ void Sheet(cairo_t* cr, const std::array<const char*, N>& labels, Align align) {
 }  // namespace
 
 void DrawMenuLabels(cairo_t* cr) {
-  static constexpr std::array<const char*, 7> kItems = {
-      "START", "MANUAL", "EXIT", "BACK", "KEY CONFIG", "RESUME", "TITLE"};
+  static constexpr std::array<const char*, 7> kItems = {"START",      "MANUAL", "EXIT", "BACK",
+                                                        "KEY CONFIG", "RESUME", "TITLE"};
   Sheet(cr, kItems, Align::kCenter);
 }
 
 void DrawActionLabels(cairo_t* cr) {
   static constexpr std::array<const char*, 11> kActions = {
-      "JUMP",         "BOOST",       "REVERSE SELECT", "RELOAD",     "FIRE LEFT", "FIRE RIGHT",
+      "JUMP",        "BOOST",        "REVERSE SELECT", "RELOAD",     "FIRE LEFT", "FIRE RIGHT",
       "LEFT WEAPON", "RIGHT WEAPON", "STATUS SIDE",    "LEVEL VIEW", "PAUSE"};
   Sheet(cr, kActions, Align::kLeft);
 }

@@ -26,12 +26,24 @@ struct Token {
   Face face = Face::kSouth;
 };
 
-Token Key(const char* label) { return {Kind::kKey, label}; }
-Token Pill(const char* label) { return {Kind::kPill, label}; }
-Token Word(const char* label) { return {Kind::kWord, label}; }
-Token Stick(const char* label) { return {Kind::kStick, label}; }
-Token Button(Face face) { return {Kind::kFace, "", face}; }
-Token Dpad() { return {Kind::kDpad, "d-pad"}; }
+Token Key(const char* label) {
+  return {Kind::kKey, label};
+}
+Token Pill(const char* label) {
+  return {Kind::kPill, label};
+}
+Token Word(const char* label) {
+  return {Kind::kWord, label};
+}
+Token Stick(const char* label) {
+  return {Kind::kStick, label};
+}
+Token Button(Face face) {
+  return {Kind::kFace, "", face};
+}
+Token Dpad() {
+  return {Kind::kDpad, "d-pad"};
+}
 const Token kOr = Word("/");
 
 struct Row {
@@ -49,16 +61,18 @@ struct Group {
 std::vector<Group> LeftGroups() {
   return {
       {"MOVE",
-       {{"Move", "d-pad when the stick rests", {Key("W"), Key("A"), Key("S"), Key("D")},
-         {Stick("Left stick")}}}},
+       // The d-pad stands in for the stick while the stick rests.
+       {{"Move",
+         "forward, left, back, right",
+         {Key("W"), Key("A"), Key("S"), Key("D")},
+         {Stick("Left stick"), kOr, Dpad()}}}},
       {"LOOK",
        {{"Turn", "left / right", {Key("Q"), kOr, Key("E")}, {Stick("Right stick")}},
         {"Look", "up / down", {Key("R"), kOr, Key("F")}, {Stick("Right stick")}},
         {"Level the view", "", {Key("G")}, {Pill("R3"), Word("right stick click")}}}},
       {"JUMP & BOOST",
        {{"Jump", "hold to climb on the jets", {Key("Space")}, {Button(Face::kNorth)}},
-        {"Boost", "ground: dash mode on/off \u00b7 air: hold", {Key("L Shift")},
-         {Button(Face::kEast)}}}},
+        {"Boost", "dash on/off \u00b7 hold in the air", {Key("L Shift")}, {Button(Face::kEast)}}}},
   };
 }
 
@@ -68,13 +82,18 @@ std::vector<Group> RightGroups() {
   return {
       {"WEAPONS",
        {{"Fire", "left arm / right arm", {Key("J"), kOr, Key("K")}, {Pill("LB"), kOr, Pill("RB")}},
-        {"Next weapon", "left / right", {Key("M"), kOr, Key(",")},
-         {Pill("LT"), kOr, Pill("RT")}},
-        {"Previous weapon", "left / right", {Key("U"), kOr, Key("I")},
+        {"Next weapon", "left / right", {Key("M"), kOr, Key(",")}, {Pill("LT"), kOr, Pill("RT")}},
+        {"Previous weapon",
+         "left / right",
+         {Key("U"), kOr, Key("I")},
          {hold, Button(Face::kWest), plus, Pill("LT"), kOr, Pill("RT")}},
-        {"Reload", "left / right", {Key("Y"), kOr, Key("O")},
+        {"Reload",
+         "left / right",
+         {Key("Y"), kOr, Key("O")},
          {hold, Button(Face::kSouth), plus, Pill("LT"), kOr, Pill("RT")}},
-        {"Status window", "show the other arm", {Key("P")},
+        {"Status window",
+         "show the other arm",
+         {Key("P")},
          {Pill("L3"), Word("left stick click")}}}},
       {"MENUS",
        {{"Pause", "", {Key("Esc")}, {Pill("Back / Select")}},
@@ -96,10 +115,14 @@ constexpr double kCapH = 20;
 
 const char* FaceLabel(Face face) {
   switch (face) {
-    case Face::kWest: return "X/\u25a1";
-    case Face::kSouth: return "A/\u00d7";
-    case Face::kEast: return "B/\u25cb";
-    case Face::kNorth: return "Y/\u25b3";
+    case Face::kWest:
+      return "X/\u25a1";
+    case Face::kSouth:
+      return "A/\u00d7";
+    case Face::kEast:
+      return "B/\u25cb";
+    case Face::kNorth:
+      return "Y/\u25b3";
   }
   return "";
 }
@@ -108,12 +131,18 @@ constexpr double kFaceIcon = 17;  // the diamond of four buttons
 
 double TokenWidth(cairo_t* cr, const Token& t) {
   switch (t.kind) {
-    case Kind::kKey: return std::max(kCapH, TextWidth(cr, kKeyFont, t.label) + 12);
-    case Kind::kPill: return TextWidth(cr, kPillFont, t.label) + 14;
-    case Kind::kFace: return kFaceIcon + 3 + TextWidth(cr, kFaceFont, FaceLabel(t.face));
-    case Kind::kStick: return 18 + 5 + TextWidth(cr, kStickFont, t.label);
-    case Kind::kDpad: return 18 + 5 + TextWidth(cr, kStickFont, t.label);
-    case Kind::kWord: return TextWidth(cr, kWordFont, t.label);
+    case Kind::kKey:
+      return std::max(kCapH, TextWidth(cr, kKeyFont, t.label) + 12);
+    case Kind::kPill:
+      return TextWidth(cr, kPillFont, t.label) + 14;
+    case Kind::kFace:
+      return kFaceIcon + 3 + TextWidth(cr, kFaceFont, FaceLabel(t.face));
+    case Kind::kStick:
+      return 18 + 5 + TextWidth(cr, kStickFont, t.label);
+    case Kind::kDpad:
+      return 18 + 5 + TextWidth(cr, kStickFont, t.label);
+    case Kind::kWord:
+      return TextWidth(cr, kWordFont, t.label);
   }
   return 0;
 }
@@ -153,12 +182,12 @@ void DrawFace(cairo_t* cr, const Token& t, double x, double cy) {
     double dx, dy;
   };
   static constexpr Spot kSpots[] = {{Face::kWest, -5.5, 0},
-                                     {Face::kSouth, 0, 5.5},
-                                     {Face::kEast, 5.5, 0},
-                                     {Face::kNorth, 0, -5.5}};
+                                    {Face::kSouth, 0, 5.5},
+                                    {Face::kEast, 5.5, 0},
+                                    {Face::kNorth, 0, -5.5}};
   for (const Spot& s : kSpots) {
     cairo_new_path(cr);
-    cairo_arc(cr, cx + s.dx, cy + s.dy, 2.4, 0, 2 * M_PI);
+    CirclePath(cr, cx + s.dx, cy + s.dy, 2.4);
     if (s.face == t.face) {
       GlowStroke(cr, colour::kCyan, 0.8, 1.0, 1.2);
       SetColour(cr, colour::kIce, 1.0);
@@ -169,18 +198,18 @@ void DrawFace(cairo_t* cr, const Token& t, double x, double cy) {
       cairo_stroke(cr);
     }
   }
-  DrawText(cr, kFaceFont, x + kFaceIcon + 3, cy + 4, FaceLabel(t.face), Align::kLeft,
-           colour::kIce, 1.0);
+  DrawText(cr, kFaceFont, x + kFaceIcon + 3, cy + 4, FaceLabel(t.face), Align::kLeft, colour::kIce,
+           1.0);
 }
 
 void DrawStick(cairo_t* cr, const Token& t, double x, double cy) {
   cairo_new_path(cr);
-  cairo_arc(cr, x + 9, cy, 8.5, 0, 2 * M_PI);
+  CirclePath(cr, x + 9, cy, 8.5);
   SetColour(cr, {0.08, 0.30, 0.38}, 0.9);
   cairo_fill_preserve(cr);
   GlowStroke(cr, colour::kCyan, 1.0, 0.95, 0.5);
   cairo_new_path(cr);
-  cairo_arc(cr, x + 9, cy, 3.5, 0, 2 * M_PI);
+  CirclePath(cr, x + 9, cy, 3.5);
   SetColour(cr, colour::kIce, 0.95);
   cairo_fill(cr);
   DrawText(cr, kStickFont, x + 23, cy + 4.3, t.label, Align::kLeft, colour::kIce, 1.0);
@@ -213,11 +242,21 @@ void DrawTokens(cairo_t* cr, std::span<const Token> tokens, double x, double cy)
   for (const Token& t : tokens) {
     const double w = TokenWidth(cr, t);
     switch (t.kind) {
-      case Kind::kKey: DrawKey(cr, t, x, cy, w); break;
-      case Kind::kPill: DrawPill(cr, t, x, cy, w); break;
-      case Kind::kFace: DrawFace(cr, t, x, cy); break;
-      case Kind::kStick: DrawStick(cr, t, x, cy); break;
-      case Kind::kDpad: DrawDpad(cr, t, x, cy); break;
+      case Kind::kKey:
+        DrawKey(cr, t, x, cy, w);
+        break;
+      case Kind::kPill:
+        DrawPill(cr, t, x, cy, w);
+        break;
+      case Kind::kFace:
+        DrawFace(cr, t, x, cy);
+        break;
+      case Kind::kStick:
+        DrawStick(cr, t, x, cy);
+        break;
+      case Kind::kDpad:
+        DrawDpad(cr, t, x, cy);
+        break;
       case Kind::kWord:
         DrawText(cr, kWordFont, x, cy + 4.3, t.label, Align::kLeft, colour::kFrost, 1.0);
         break;
@@ -251,8 +290,7 @@ double DrawGroup(cairo_t* cr, const Group& g, double x, double y) {
   SetColour(cr, colour::kCyan, 1.0);
   cairo_fill(cr);
   const Font font{kCondensed, true, 14};
-  GlowText(cr, font, x + 32, mid + 5, g.name, Align::kLeft, colour::kCyan, 1.0, colour::kCyan,
-           2.5);
+  GlowText(cr, font, x + 32, mid + 5, g.name, Align::kLeft, colour::kCyan, 1.0, colour::kCyan, 2.5);
   const double after = x + 32 + TextWidth(cr, font, g.name, 2.5) + 10;
   cairo_move_to(cr, after, std::round(mid) + 0.5);
   cairo_line_to(cr, x + kPanelW - 18, std::round(mid) + 0.5);
@@ -333,15 +371,15 @@ void DrawManual(cairo_t* cr) {
   constexpr double kLeftX = 40;
   constexpr double kRightX = 1024 - 40 - kPanelW;
   constexpr double kCaptionH = 24;
-  const double right_h = kCaptionH + GroupsHeight(right) + 6;
-  GlassPanel(cr, kLeftX, kPanelTop, kPanelW, right_h);
-  GlassPanel(cr, kRightX, kPanelTop, kPanelW, right_h);
-  ColumnCaptions(cr, kLeftX, kPanelTop);
-  ColumnCaptions(cr, kRightX, kPanelTop);
-  const double left_end = DrawGroup(cr, left[0], kLeftX, kPanelTop + kCaptionH);
-  double y = left_end;
-  for (size_t i = 1; i < left.size(); ++i) y = DrawGroup(cr, left[i], kLeftX, y);
-  FaceLegend(cr, kLeftX, y + 4);
+  // Both panels as tall as the longer column (the right one); the left keeps the legend.
+  const double panel_h = kCaptionH + GroupsHeight(right) + 6;
+  for (const double x : {kLeftX, kRightX}) {
+    GlassPanel(cr, x, kPanelTop, kPanelW, panel_h);
+    ColumnCaptions(cr, x, kPanelTop);
+  }
+  double y = kPanelTop + kCaptionH;
+  for (const Group& g : left) y = DrawGroup(cr, g, kLeftX, y);
+  FaceLegend(cr, kLeftX, y + 2);
   y = kPanelTop + kCaptionH;
   for (const Group& g : right) y = DrawGroup(cr, g, kRightX, y);
   FootNote(cr);

@@ -2,6 +2,7 @@
 // in line-art inside a targeting ring. The game draws it on the right half of the title screen
 // and puts the three menu items over its lower part, so the band y 380..560 stays empty.
 #include <cmath>
+#include <numbers>
 #include <span>
 
 #include "canvas.h"
@@ -87,19 +88,19 @@ constexpr Pt kRing{kCentreX, 268};
 constexpr double kRingR = 100;
 
 void Ring(cairo_t* cr) {
-  constexpr double kDeg = M_PI / 180;
+  constexpr double kDeg = std::numbers::pi / 180;
   // Faint disc so the machine stands on something.
-  cairo_pattern_t* disc = cairo_pattern_create_radial(kRing.x, kRing.y, 0, kRing.x, kRing.y,
-                                                      kRingR);
+  cairo_pattern_t* disc =
+      cairo_pattern_create_radial(kRing.x, kRing.y, 0, kRing.x, kRing.y, kRingR);
   cairo_pattern_add_color_stop_rgba(disc, 0, 0.10, 0.35, 0.45, 0.22);
   cairo_pattern_add_color_stop_rgba(disc, 1, 0.05, 0.15, 0.20, 0.05);
   cairo_set_source(cr, disc);
-  cairo_arc(cr, kRing.x, kRing.y, kRingR, 0, 2 * M_PI);
+  CirclePath(cr, kRing.x, kRing.y, kRingR);
   cairo_fill(cr);
   cairo_pattern_destroy(disc);
 
   cairo_new_path(cr);
-  cairo_arc(cr, kRing.x, kRing.y, kRingR, 0, 2 * M_PI);
+  CirclePath(cr, kRing.x, kRing.y, kRingR);
   GlowStroke(cr, colour::kTeal, 1.0, 0.55, 0.5);
   cairo_new_path(cr);
   // Brighter arcs at the four diagonals, like a lock-on frame.
@@ -159,11 +160,11 @@ constexpr Pt kShoulder[] = {{32, -82}, {56, -88}, {71, -76}, {69, -56}, {50, -48
 // Parts on the centre line, drawn whole.
 constexpr Pt kPelvis[] = {{-24, -4}, {24, -4}, {28, 8}, {10, 16}, {-10, 16}, {-28, 8}};
 constexpr Pt kWaist[] = {{-13, -19}, {13, -19}, {11, -3}, {-11, -3}};
-constexpr Pt kChest[] = {{-30, -80}, {30, -80}, {38, -62}, {30, -32}, {15, -19},
-                         {-15, -19}, {-30, -32}, {-38, -62}};
+constexpr Pt kChest[] = {{-30, -80}, {30, -80},  {38, -62},  {30, -32},
+                         {15, -19},  {-15, -19}, {-30, -32}, {-38, -62}};
 constexpr Pt kHatch[] = {{-12, -71}, {12, -71}, {8, -44}, {0, -38}, {-8, -44}};
-constexpr Pt kHead[] = {{-8, -109}, {8, -109}, {13, -99}, {11, -89}, {5, -84},
-                        {-5, -84}, {-11, -89}, {-13, -99}};
+constexpr Pt kHead[] = {{-8, -109}, {8, -109}, {13, -99},  {11, -89},
+                        {5, -84},   {-5, -84}, {-11, -89}, {-13, -99}};
 
 constexpr Pt kHips{kCentreX, 268};
 
@@ -196,14 +197,14 @@ void PanelLines(cairo_t* cr) {
       cairo_move_to(cr, kHips.x + m * a.x, kHips.y + a.y);
       cairo_line_to(cr, kHips.x + m * b.x, kHips.y + b.y);
     };
-    seg({30, -62}, {18, -32});   // chest bevel
+    seg({30, -62}, {18, -32});  // chest bevel
     seg({38, -62}, {30, -62});
-    seg({40, -72}, {64, -78});   // shoulder ridge
+    seg({40, -72}, {64, -78});  // shoulder ridge
     seg({52, -62}, {66, -66});
-    seg({53, -2}, {73, -2});     // forearm band
+    seg({53, -2}, {73, -2});  // forearm band
     seg({58, 44}, {66, 44});
-    seg({17, 22}, {29, 21});     // thigh band
-    seg({20, 68}, {37, 66});     // shin band
+    seg({17, 22}, {29, 21});  // thigh band
+    seg({20, 68}, {37, 66});  // shin band
     seg({24, 88}, {44, 87});
   }
   cairo_set_line_width(cr, 1);
@@ -215,7 +216,7 @@ void PanelLines(cairo_t* cr) {
 void Joints(cairo_t* cr) {
   for (const double m : {1.0, -1.0}) {
     cairo_new_path(cr);
-    cairo_arc(cr, kHips.x + m * 59, kHips.y - 19, 4.5, 0, 2 * M_PI);
+    CirclePath(cr, kHips.x + m * 59, kHips.y - 19, 4.5);
     SetColour(cr, {0.06, 0.18, 0.23}, 1.0);
     cairo_fill_preserve(cr);
     GlowStroke(cr, colour::kTeal, 1.0, 0.9, 0.5);
@@ -235,7 +236,7 @@ void Lights(cairo_t* cr) {
   cairo_line_to(cr, kHips.x, kHips.y - 40);
   GlowStroke(cr, colour::kCyan, 1.0, 0.8, 0.6);
   cairo_new_path(cr);
-  cairo_arc(cr, kHips.x, kHips.y - 29, 3, 0, 2 * M_PI);
+  CirclePath(cr, kHips.x, kHips.y - 29, 3);
   GlowStroke(cr, colour::kCyan, 1.0, 1.0, 2.0);
   SetColour(cr, colour::kIce, 1.0);
   cairo_fill(cr);
@@ -256,7 +257,7 @@ void Machine(cairo_t* cr) {
   cairo_pattern_add_color_stop_rgba(shadow, 0, 0.3, 0.85, 1.0, 0.35);
   cairo_pattern_add_color_stop_rgba(shadow, 1, 0.3, 0.85, 1.0, 0.0);
   cairo_set_source(cr, shadow);
-  cairo_arc(cr, 0, 0, 70, 0, 2 * M_PI);
+  CirclePath(cr, 0, 0, 70);
   cairo_fill(cr);
   cairo_pattern_destroy(shadow);
   cairo_restore(cr);

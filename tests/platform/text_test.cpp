@@ -1,0 +1,242 @@
+// Text: where the ink lands, the stand-in faces, weight and size, coverage as alpha, clipping,
+// and a glyph cache that makes a steady frame rasterize and allocate nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "alloc_counter.h"
+#include "platform/platform.h"
+#include "platform/render_state.h"
+
+namespace {
+
+constexpr int kWidth = 160;
+constexpr int kHeight = 64;
+constexpr uint32_t kBlack = 0xFF000000u;
+
+struct Ink {
+  int minX = kWidth, minY = kHeight, maxX = -1, maxY = -1;
+  int pixels = 0;
+  long coverage = 0;  // sum over the red channel
+  bool any() const { return pixels > 0; }
+  int height() const { return maxY - minY + 1; }
+};
+
+Ink inkOf(const platform::Surface& s, uint32_t background) {
+  Ink ink;
+  for (int y = 0; y < s.height; ++y) {
+    for (int x = 0; x < s.width; ++x) {
+      const uint32_t p = s.row(y)[x];
+      if (p == background) continue;
+      ink.minX = std::min(ink.minX, x);
+      ink.maxX = std::max(ink.maxX, x);
+      ink.minY = std::min(ink.minY, y);
+      ink.maxY = std::max(ink.maxY, y);
+      ++ink.pixels;
+      ink.coverage += platform::redOf(p);
+    }
+  }
+  return ink;
+}
+
+class TextTest : public ::testing::Test {
+ protected:
+  void SetUp() override { platform::startRenderer(kWidth, kHeight); }
+  void TearDown() override { platform::stopRenderer(); }
+
+  static platform::Surface& back() { return *platform::surfaceOf(DX_SCREEN_BACK); }
+
+  // The ink of `text` drawn alone at (x, y) on a black back buffer.
+  static Ink draw(const char* text, int x = 4, int y = 4) {
+    ClearDrawScreen();
+    EXPECT_EQ(DrawString(x, y, text, GetColor(255, 255, 255)), 0) << text;
+    return inkOf(back(), kBlack);
+  }
+};
+
+TEST_F(TextTest, InkLandsBelowAndRightOfTheLineTopLeft) {
+  ClearDrawScreen();
+  ASSERT_EQ(DrawString(10, 20, "Hi", GetColor(255, 0, 0)), 0);
+  const Ink ink = inkOf(back(), kBlack);
+  ASSERT_TRUE(ink.any());
+  // Two half-width letters of a 16-pixel fixed-pitch face: inside 16 x 16 from (10, 20).
+  EXPECT_GE(ink.minX, 10);
+  EXPECT_LT(ink.maxX, 26);
+  EXPECT_GE(ink.minY, 20);
+  EXPECT_LT(ink.maxY, 36);
+  bool fullRed = false;
+  for (const uint32_t p : back().pixels) {
+    if (p == kBlack) continue;
+    EXPECT_EQ(p & 0xFF00FFFFu, 0xFF000000u) << std::hex << p;  // opaque, only red
+    fullRed |= p == 0xFFFF0000u;
+  }
+  EXPECT_TRUE(fullRed);
+}
+
+TEST_F(TextTest, ClippedTextMatchesTheVisiblePartOfUnclippedText) {
+  const int screen = MakeScreen(kWidth, kHeight);
+  SetDrawScreen(screen);
+  DrawString(20, 20, "WWg", GetColor(255, 255, 255));
+  const platform::Surface& whole = *platform::surfaceOf(screen);
+  for (const auto& [x, y] : {std::pair{-7, -9}, std::pair{kWidth - 12, kHeight - 6}}) {
+    SetDrawScreen(DX_SCREEN_BACK);
+    ClearDrawScreen();
+    DrawString(x, y, "WWg", GetColor(255, 255, 255));
+    for (int ty = 0; ty < kHeight; ++ty) {
+      for (int tx = 0; tx < kWidth; ++tx) {
+        const int sx = tx - x + 20;
+        const int sy = ty - y + 20;
+        const bool inside = sx >= 0 && sx < kWidth && sy >= 0 && sy < kHeight;
+        ASSERT_EQ(back().row(ty)[tx], inside ? whole.row(sy)[sx] : kBlack) << tx << "," << ty;
+      }
+    }
+  }
+}
+
+// The fixed-pitch stand-in gives every half-width letter the same advance; the proportional one
+// packs narrow letters closer.
+TEST_F(TextTest, GothicNamesMapToFixedAndProportionalFaces) {
+  const Ink narrowFixed = draw("iiiiiiii");
+  const Ink wideFixed = draw("MMMMMMMM");
+  EXPECT_LT(std::abs(narrowFixed.maxX - wideFixed.maxX), 8);
+
+  ASSERT_EQ(ChangeFont("ＭＳ Ｐゴシック", -1), 0);
+  const Ink narrow = draw("iiiiiiii");
+  const Ink wide = draw("MMMMMMMM");
+  EXPECT_LT(narrow.maxX + 30, wide.maxX);
+
+  ASSERT_EQ(ChangeFont("ＭＳ ゴシック", -1), 0);
+  EXPECT_EQ(draw("iiiiiiii").maxX, narrowFixed.maxX);
+}
+
+TEST_F(TextTest, UnknownFaceFallsBackToAnInstalledOne) {
+  EXPECT_EQ(ChangeFont("No Such Face Anywhere", -1), 0);
+  EXPECT_TRUE(draw("Hello").any());
+}
+
+TEST_F(TextTest, ThicknessSevenAndAboveIsBold) {
+  const Ink regular = draw("H");
+  SetFontThickness(3);
+  const Ink medium = draw("H");
+  SetFontThickness(8);
+  const Ink bold = draw("H");
+  EXPECT_EQ(medium.coverage, regular.coverage);
+  EXPECT_GT(bold.coverage, regular.coverage * 11 / 10);
+}
+
+TEST_F(TextTest, SizeIsInPixels) {
+  const Ink small = draw("H");
+  SetFontSize(32);
+  const Ink large = draw("H");
+  EXPECT_GE(large.height() * 10, small.height() * 18);
+  EXPECT_LE(large.maxY, 4 + 32);
+}
+
+TEST_F(TextTest, Utf8TextDrawsFullWidthGlyphs) {
+  const Ink kana = draw("あ");
+  ASSERT_TRUE(kana.any());
+  EXPECT_GE(kana.minX, 4);
+  EXPECT_LT(kana.maxX, 4 + 16);
+  EXPECT_GT(kana.maxX - kana.minX, 8);  // wider than a half-width letter
+  // A broken sequence reads as one replacement character and the line goes on after it.
+  ClearDrawScreen();
+  ASSERT_EQ(DrawString(4, 4, "\xEF\xBF\xBDH", GetColor(255, 255, 255)), 0);
+  const std::vector<uint32_t> replaced = back().pixels;
+  ClearDrawScreen();
+  ASSERT_EQ(DrawString(4, 4, "\xE3H", GetColor(255, 255, 255)), 0);
+  EXPECT_EQ(back().pixels, replaced);
+  EXPECT_EQ(DrawString(4, 4, "\xC3", GetColor(255, 255, 255)), 0);  // cut at the terminator
+}
+
+// Glyph coverage is the source alpha: on a cleared transparent screen the text keeps its colour
+// and carries its anti-aliasing in the alpha channel.
+TEST_F(TextTest, CoverageBecomesAlphaOnTransparentScreens) {
+  const int screen = MakeScreen(kWidth, kHeight, TRUE);
+  SetDrawScreen(screen);
+  ClearDrawScreen();
+  DrawString(4, 4, "Ag", GetColor(255, 255, 255));
+  bool partial = false, full = false;
+  for (const uint32_t p : platform::surfaceOf(screen)->pixels) {
+    if (p == 0) continue;
+    EXPECT_EQ(p & 0x00FFFFFFu, 0x00FFFFFFu) << std::hex << p;
+    partial |= platform::alphaOf(p) < 255;
+    full |= platform::alphaOf(p) == 255;
+  }
+  EXPECT_TRUE(partial);
+  EXPECT_TRUE(full);
+
+  SetDrawScreen(DX_SCREEN_BACK);
+  SetDrawBlendMode(DX_BLENDMODE_ALPHA, 128);
+  uint32_t brightest = 0;
+  draw("Ag");
+  for (const uint32_t p : back().pixels) brightest = std::max(brightest, platform::redOf(p));
+  EXPECT_EQ(brightest, 128u);
+}
+
+TEST_F(TextTest, FormatStringDrawsWhatItFormats) {
+  ClearDrawScreen();
+  DrawString(4, 4, "Score 042 / 7.5", GetColor(0, 255, 0));
+  const std::vector<uint32_t> expected = back().pixels;
+  ClearDrawScreen();
+  ASSERT_EQ(DrawFormatString(4, 4, GetColor(0, 255, 0), "Score %03d / %.1f", 42, 7.5), 0);
+  EXPECT_EQ(back().pixels, expected);
+}
+
+TEST_F(TextTest, GlyphsAreRasterizedOnceAndSteadyFramesAllocateNothing) {
+  draw("Hello");
+  EXPECT_EQ(platform::glyphsRasterized(), 4u);  // H, e, l, o
+  draw("Hello");
+  draw("lol");
+  EXPECT_EQ(platform::glyphsRasterized(), 4u);
+  DrawFormatString(0, 0, 0, "%d", 1234567890);
+  const uint64_t warmed = platform::glyphsRasterized();
+
+  size_t allocations = 0;
+  {
+    AllocationCount count;
+    DrawString(4, 4, "Hello", GetColor(255, 255, 255));
+    DrawFormatString(4, 30, GetColor(255, 255, 255), "%d", 987654321);
+    SetFontSize(16);
+    SetFontThickness(-1);
+    ChangeFont("ＭＳ ゴシック", -1);
+    allocations = count.count();
+  }
+  EXPECT_EQ(allocations, 0u);
+  EXPECT_EQ(platform::glyphsRasterized(), warmed);
+
+  SetFontSize(20);
+  draw("Hello");
+  EXPECT_EQ(platform::glyphsRasterized(), warmed + 4);  // a new size is a new set of glyphs
+}
+
+// Without any font at all, text draws nothing and nothing breaks.
+TEST(TextWithoutFonts, DrawsNothing) {
+  const std::filesystem::path conf =
+      std::filesystem::path(::testing::TempDir()) / "vantorel_no_fonts.conf";
+  std::ofstream(conf) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
+  const char* previous = std::getenv("FONTCONFIG_FILE");
+  const std::string saved = previous ? previous : "";
+  setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+
+  platform::startRenderer(32, 32);
+  EXPECT_EQ(DrawString(0, 0, "Hello", GetColor(255, 255, 255)), -1);
+  EXPECT_EQ(ChangeFont("ＭＳ Ｐゴシック", -1), -1);
+  EXPECT_EQ(DrawFormatString(0, 0, GetColor(255, 255, 255), "%d", 5), -1);
+  const platform::Surface& back = platform::backBuffer();
+  EXPECT_TRUE(
+      std::all_of(back.pixels.begin(), back.pixels.end(), [](uint32_t p) { return p == kBlack; }));
+  platform::stopRenderer();
+
+  if (previous) {
+    setenv("FONTCONFIG_FILE", saved.c_str(), 1);
+  } else {
+    unsetenv("FONTCONFIG_FILE");
+  }
+  std::filesystem::remove(conf);
+}
+
+}  // namespace
