@@ -142,6 +142,7 @@ constexpr SDL_GameControllerButton kDirectionButtons[] = {
 
 constexpr int kStickDeadZone = 8000;  // of 32767: a resting stick reads exactly 0
 constexpr int kTriggerHalf = 16384;
+constexpr int kPollingMs = 2;
 
 // SDL's -32768..32767 to -1000..1000, with a dead zone around the centre.
 int stickReading(Sint16 raw) {
@@ -221,11 +222,19 @@ class SdlBackend final : public Backend {
 
   int nowMs() override { return monotonicMs(); }
 
+  // Waits on events for most of the time, then polls through the last couple of milliseconds
+  // so the wait ends on the millisecond it was asked for, not a scheduler tick later.
   void sleepMs(int ms) override {
     const int deadline = monotonicMs() + ms;
+    SDL_Event event;
     for (int left = ms; left > 0; left = deadline - monotonicMs()) {
-      SDL_Event event;
-      if (SDL_WaitEventTimeout(&event, left)) handle(event);
+      if (left > kPollingMs) {
+        if (SDL_WaitEventTimeout(&event, left - kPollingMs)) handle(event);
+      } else {
+        while (SDL_PollEvent(&event)) handle(event);
+        const timespec nap{0, 100000};
+        nanosleep(&nap, nullptr);
+      }
     }
     pumpEvents();
   }
