@@ -14,6 +14,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "platform/platform.h"
 #include "platform/render_state.h"
@@ -285,6 +288,70 @@ int overOpaqueSse(uint32_t* dst, const uint32_t* src, int n, uint32_t param) {
   return i;
 }
 
+#if defined(__x86_64__)
+// Eight pixels at a time where the processor has AVX2, checked once at start-up. The same lane
+// arithmetic as overOpaqueSse, so the pixels are identical whichever loop ran.
+#define VANTOREL_AVX2 __attribute__((target("avx2")))
+
+VANTOREL_AVX2 inline __m256i div255x16(__m256i x) {
+  const __m256i t = _mm256_add_epi16(x, _mm256_set1_epi16(128));
+  return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
+VANTOREL_AVX2 inline __m256i alphaLanes16(__m256i px) {
+  constexpr int kAlphaLane = _MM_SHUFFLE(3, 3, 3, 3);
+  return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(px, kAlphaLane), kAlphaLane);
+}
+
+VANTOREL_AVX2 inline __m256i blendLanes16(__m256i s, __m256i d, __m256i a) {
+  const __m256i na = _mm256_sub_epi16(_mm256_set1_epi16(255), a);
+  return div255x16(_mm256_add_epi16(_mm256_mullo_epi16(s, a), _mm256_mullo_epi16(d, na)));
+}
+
+template <bool Trans>
+VANTOREL_AVX2 int overOpaqueAvx2(uint32_t* dst, const uint32_t* src, int n, uint32_t param) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i opaque = _mm256_set1_epi32(static_cast<int>(kOpaque));
+  const __m256i weight = _mm256_set1_epi16(static_cast<short>(param));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    auto* out = reinterpret_cast<__m256i*>(dst + i);
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    __m256i aLo = weight;
+    __m256i aHi = weight;
+    if constexpr (Trans) {
+      const __m256i alpha = _mm256_and_si256(s, opaque);
+      if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, zero)) == -1) continue;
+      if (param == 255 && _mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, opaque)) == -1) {
+        _mm256_storeu_si256(out, s);
+        continue;
+      }
+      aLo = alphaLanes16(_mm256_unpacklo_epi8(s, zero));
+      aHi = alphaLanes16(_mm256_unpackhi_epi8(s, zero));
+      if (param != 255) {
+        aLo = div255x16(_mm256_mullo_epi16(aLo, weight));
+        aHi = div255x16(_mm256_mullo_epi16(aHi, weight));
+      }
+    }
+    const __m256i d = _mm256_loadu_si256(out);
+    const __m256i lo =
+        blendLanes16(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), aLo);
+    const __m256i hi =
+        blendLanes16(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), aHi);
+    _mm256_storeu_si256(out, _mm256_or_si256(_mm256_packus_epi16(lo, hi), opaque));
+  }
+  return i;
+}
+
+bool hasAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+#endif
+
 template <bool DstAlpha>
 int copySkippingClearSse(uint32_t* dst, const uint32_t* src, int n) {
   const __m128i zero = _mm_setzero_si128();
@@ -313,7 +380,10 @@ void spanKernel(uint32_t* dst, const uint32_t* src, int n, uint32_t param) {
   int i = 0;
 #if defined(__SSE2__)
   if constexpr (Step == 1 && O == kOver && !A) {
-    i = overOpaqueSse<T>(dst, src, n, param);
+#if defined(__x86_64__)
+    if (hasAvx2()) i = overOpaqueAvx2<T>(dst, src, n, param);
+#endif
+    i += overOpaqueSse<T>(dst + i, src + i, n - i, param);
   } else if constexpr (Step == 1 && O == kCopy && T) {
     i = copySkippingClearSse<A>(dst, src, n);
   }
