@@ -3,6 +3,9 @@
 
 #include "frame/frame.h"
 #include "platform/backend_script.h"
+#include "platform/platform.h"
+#include "settings/config.h"
+#include "support/alloc_counter.h"
 #include "support/game_dir.h"
 
 namespace {
@@ -68,6 +71,39 @@ TEST_F(Frame, MissingPicturesShowNothingButTheGameRuns) {
   backend.queue(platform::ScriptInput{}, 2);
   EXPECT_EQ(run(backend), 0);
   EXPECT_EQ(bare.read("config.ini").size(), 109u);
+}
+
+TEST_F(Frame, MenuPassesAllocateNothingOnceWarm) {
+  platform::ScriptBackend backend;
+  platform::useBackend(&backend);
+  SetGraphMode(1024, 600, 32, 60);
+  ASSERT_EQ(DxLib_Init(), 0);
+  createGameObjects();
+  SetDrawScreen(DX_SCREEN_BACK);
+  const auto press = [&](int key) {
+    backend.setInput(platform::ScriptInput{}.key(key));
+    runPass(nullptr);
+    backend.setInput(platform::ScriptInput{});
+    runPass(nullptr);
+  };
+  // Warm up: every screen drawn once, the meter past its first real reading.
+  for (int scene = SCENE_TITLE; scene <= SCENE_PAUSE; ++scene) {
+    g_config->scene = scene;
+    for (int i = 0; i < 60; ++i) runPass(nullptr);
+  }
+  size_t allocations = 0;
+  {
+    AllocationCount count;
+    for (int scene = SCENE_TITLE; scene <= SCENE_PAUSE; ++scene) {
+      g_config->scene = scene;
+      press(0xD0);  // down arrow moves each screen's cursor
+      for (int i = 0; i < 30; ++i) runPass(nullptr);
+    }
+    allocations = count.count();
+  }
+  EXPECT_EQ(allocations, 0u);
+  destroyGameObjects();
+  DxLib_End();
 }
 
 }  // namespace

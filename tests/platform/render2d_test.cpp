@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "alloc_counter.h"
+#include "support/alloc_counter.h"
 #include "render_fixture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "alloc_counter.h"
+#include "support/alloc_counter.h"
 #include "platform/platform.h"
 #include "platform/render_state.h"
 

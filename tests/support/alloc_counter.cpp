@@ -1,5 +1,5 @@
 // Replaces the global operator new of the platform test program with a counting one.
-#include "alloc_counter.h"
+#include "support/alloc_counter.h"
 
 #include <atomic>
 #include <cstdlib>
