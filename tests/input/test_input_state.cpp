@@ -11,45 +11,23 @@
 #include "menus/menu_screens.h"
 #include "platform/backend_script.h"
 #include "settings/config.h"
+#include "support/input_rig.h"
 
 namespace {
 
 using platform::ScriptInput;
 
-constexpr int32_t kBindings[kBindingCount] = {3, 2, 0, 1, 4, 5, 6, 7, 10, 11, 8};
-
 // The objects the frame links together, built by hand around a scripted back end.
-class InputSampling : public ::testing::Test {
+class InputSampling : public ::testing::Test, public InputRig {
  protected:
-  void SetUp() override {
-    platform::useBackend(&backend);
-    rebuild();
-  }
-  void TearDown() override { platform::useBackend(nullptr); }
+  InputSampling() { rebuild(); }
 
-  // A fresh start for the next case of a table.
+  // A fresh start for the next case of a table; no menu or play reacts unless a test picks a
+  // scene.
   void rebuild() {
-    config = CGameConfig{};
-    std::copy(std::begin(kBindings), std::end(kBindings), config.bindings);
-    config.scene = SCENE_EXIT;  // no menu or play reacts unless a test picks a scene
-    menus = CMenuScreens{};
-    menus.config = &config;
-    input = CInputState{};
-    input.create();
-    input.menus = &menus;
-    input.config = &config;
-    input.bindings = config.bindings;
+    relink();
+    config.scene = SCENE_EXIT;
   }
-
-  void pass(const ScriptInput& in) {
-    backend.setInput(in);
-    input.update();
-  }
-
-  platform::ScriptBackend backend;
-  CGameConfig config;
-  CMenuScreens menus;
-  CInputState input;
 };
 
 TEST_F(InputSampling, HeldInputIsPressedOnlyInTheFirstPassItIsSeenDown) {
@@ -242,7 +220,8 @@ TEST_F(InputSampling, UpdateHandsThePassToTheSceneConsumer) {
   pass(in);
   EXPECT_EQ(config.scene, SCENE_PAUSE);  // menus: down, then back
   EXPECT_EQ(menus.keyConfigCursor, CMenuScreens::kBackItem);
-  EXPECT_TRUE(std::equal(std::begin(kBindings), std::end(kBindings), config.bindings));
+  EXPECT_TRUE(
+      std::equal(std::begin(kDefaultBindings), std::end(kDefaultBindings), config.bindings));
 
   // A capture flag left set outside the key-configuration screen does not capture there.
   rebuild();
@@ -252,7 +231,8 @@ TEST_F(InputSampling, UpdateHandsThePassToTheSceneConsumer) {
   pass(in);
   EXPECT_EQ(menus.titleCursor, 1);
   EXPECT_EQ(menus.capturing, 1);
-  EXPECT_TRUE(std::equal(std::begin(kBindings), std::end(kBindings), config.bindings));
+  EXPECT_TRUE(
+      std::equal(std::begin(kDefaultBindings), std::end(kDefaultBindings), config.bindings));
 }
 
 TEST_F(InputSampling, PauseTakesOnePressOfTheMenuBindingOrEscape) {

@@ -10,6 +10,7 @@
 #include "menus/menu_screens.h"
 #include "platform/backend_script.h"
 #include "settings/config.h"
+#include "support/input_rig.h"
 
 namespace {
 
@@ -19,25 +20,13 @@ using Bindings = std::array<int32_t, kBindingCount>;
 constexpr Bindings kBindings = {3, 2, 0, 1, 4, 5, 6, 7, 10, 11, 8};
 
 // The key-configuration screen, entered from the pause menu, with the cursor on `row`.
-class KeyCapture : public ::testing::Test {
+class KeyCapture : public ::testing::Test, public InputRig {
  protected:
-  void SetUp() override {
-    platform::useBackend(&backend);
-    std::copy(kBindings.begin(), kBindings.end(), config.bindings);
+  KeyCapture() {
     config.scene = SCENE_KEYCONFIG;
-    menus.config = &config;
     menus.returnScene = SCENE_PAUSE;
-    input.create();
-    input.menus = &menus;
-    input.config = &config;
-    input.bindings = config.bindings;
   }
-  void TearDown() override { platform::useBackend(nullptr); }
 
-  void pass(const ScriptInput& in) {
-    backend.setInput(in);
-    input.update();
-  }
   // Starts a capture the way the player does: a pass with the choosing button, then its release.
   void startCapture(int row) {
     menus.keyConfigCursor = row;
@@ -51,11 +40,6 @@ class KeyCapture : public ::testing::Test {
     std::copy(std::begin(config.bindings), std::end(config.bindings), b.begin());
     return b;
   }
-
-  platform::ScriptBackend backend;
-  CGameConfig config;
-  CMenuScreens menus;
-  CInputState input;
 };
 
 TEST(AssignBinding, SwapsWithThePreviousHolder) {

@@ -9,6 +9,7 @@
 #include "menus/menu_screens.h"
 #include "platform/backend_script.h"
 #include "settings/config.h"
+#include "support/input_rig.h"
 
 namespace {
 
@@ -46,10 +47,9 @@ std::ostream& operator<<(std::ostream& os, const MenuState& s) {
             << s.returnScene << ", capturing " << s.capturing << ", row " << s.captureRow << "}";
 }
 
-class MenuNavigation : public ::testing::Test {
+// Handlers are called directly; whole passes go through the rig's input state.
+class MenuNavigation : public ::testing::Test, public InputRig {
  protected:
-  void SetUp() override { menus.config = &config; }
-
   void load(const MenuState& s) {
     config.scene = s.scene;
     menus.titleCursor = s.title;
@@ -64,9 +64,6 @@ class MenuNavigation : public ::testing::Test {
     return {config.scene,      menus.titleCursor, menus.manualCursor, menus.keyConfigCursor,
             menus.pauseCursor, menus.returnScene, menus.capturing,    menus.captureRow};
   }
-
-  CGameConfig config;
-  CMenuScreens menus;
 };
 
 TEST_F(MenuNavigation, KeyConfigurationCursorMoves) {
@@ -178,26 +175,7 @@ TEST_F(MenuNavigation, ReturnToTitleLeavesPlayForTheTitle) {
 }
 
 // Whole passes through the input state, for inputs that arrive together.
-class MenuPasses : public MenuNavigation {
- protected:
-  void SetUp() override {
-    MenuNavigation::SetUp();
-    platform::useBackend(&backend);
-    input.create();
-    input.menus = &menus;
-    input.config = &config;
-    input.bindings = config.bindings;
-  }
-  void TearDown() override { platform::useBackend(nullptr); }
-
-  void pass(const ScriptInput& in) {
-    backend.setInput(in);
-    input.update();
-  }
-
-  platform::ScriptBackend backend;
-  CInputState input;
-};
+using MenuPasses = MenuNavigation;
 
 TEST_F(MenuPasses, HandlersRunInOrderAndSeeEarlierSceneChanges) {
   struct Case {
