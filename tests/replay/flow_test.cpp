@@ -1,6 +1,7 @@
 // Whole scene flows through the game's own main loop, driven by scripts.
 #include <gtest/gtest.h>
 
+#include "platform/surface.h"
 #include "replay_support.h"
 #include "support/game_dir.h"
 
@@ -129,6 +130,37 @@ TEST_F(ReplayFlow, SameSeedAndScriptGiveTheSameOutput) {
   const auto first = runScript(script, options);
   const auto second = runScript(script, options);
   EXPECT_EQ(first.lines, second.lines);
+}
+
+// The key-configuration screen for bindings only a hand-edited file can hold: nothing is read
+// outside the number sheet (the sanitizer build watches), and the cells stay empty.
+TEST_F(ReplayFlow, OutOfRangeBindingsShowEmptyNumberCells) {
+  const std::string toKeyConfig =
+      "pass key=DOWN\npass\npass key=ENTER\npass\npass key=RIGHT\npass\npass key=ENTER\n";
+  const auto frameOf = [&](const std::string& config) {
+    dir.write("config.ini", config);
+    replay::Options options;
+    options.framesDir = (dir.path() / "frames").string();
+    const auto result = runScript(toKeyConfig, options);
+    EXPECT_EQ(result.exitCode, 0);
+    platform::Surface frame;
+    EXPECT_TRUE(platform::decodePng((dir.path() / "frames" / "000007.png").string(), frame));
+    return frame;
+  };
+  const auto numberCell = [](const platform::Surface& frame, int x, int y) {
+    std::vector<uint32_t> cell;
+    for (int row = y; row < y + 50; ++row)
+      cell.insert(cell.end(), frame.row(row) + x, frame.row(row) + x + 200);
+    return cell;
+  };
+  const auto unbound = frameOf("JAMP=-1\r\nBOOST=2147483647\r\n");
+  const auto bound = frameOf("JAMP=3\r\nBOOST=2\r\n");
+  const auto empty = frameOf("JAMP=25\r\nBOOST=-2147483648\r\n");
+  ASSERT_EQ(unbound.width, 1024);
+  EXPECT_NE(numberCell(unbound, 266, 130), numberCell(bound, 266, 130));
+  EXPECT_NE(numberCell(unbound, 766, 130), numberCell(bound, 766, 130));
+  EXPECT_EQ(numberCell(unbound, 266, 130), numberCell(empty, 266, 130));
+  EXPECT_EQ(numberCell(unbound, 766, 130), numberCell(empty, 766, 130));
 }
 
 }  // namespace
