@@ -10,13 +10,6 @@ namespace {
 
 constexpr int kStickFull = 1000;
 
-// Bit of the joypad mask that carries each button number: pad buttons 1..24 sit at bits 4..27,
-// the direction pad at bits 3 (up), 0 (down), 1 (left) and 2 (right).
-constexpr int maskBit(int button) {
-  constexpr int kDirectionBits[4] = {3, 0, 1, 2};
-  return button < kCapturableButtons ? button + 4 : kDirectionBits[button - kCapturableButtons];
-}
-
 bool validButton(int button) {
   return button >= 0 && button < kButtonCount;
 }
@@ -66,7 +59,7 @@ void CInputState::update() {
 void CInputState::readButtons(int half) {
   const unsigned mask = static_cast<unsigned>(GetJoypadInputState(DX_INPUT_PAD1));
   for (int button = 0; button < kButtonCount; ++button) {
-    buttons[half][button] = static_cast<uint8_t>((mask >> maskBit(button)) & 1u);
+    buttons[half][button] = static_cast<uint8_t>((mask >> platform::padMaskBit(button)) & 1u);
   }
 }
 

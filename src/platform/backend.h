@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/platform.h"
 #include "platform/surface.h"
 
 namespace platform {
@@ -15,13 +16,6 @@ struct WindowSetup {
   std::string title;     // UTF-8
   std::string iconPath;  // PNG, may be missing
 };
-
-// Bit of the joypad mask that carries button number n (0..27): buttons 0..23 sit at bits 4..27,
-// the direction pad at bits 3 (up), 0 (down), 1 (left) and 2 (right).
-constexpr int padMaskBit(int buttonNumber) {
-  constexpr int kDirectionBits[4] = {3, 0, 1, 2};
-  return buttonNumber < 24 ? buttonNumber + 4 : kDirectionBits[buttonNumber - 24];
-}
 
 struct PadState {
   int buttonMask = 0;  // bit layout of GetJoypadInputState

@@ -68,6 +68,15 @@ int GetWindowActiveFlag();
 // Input: DirectInput key codes, the first joypad's button mask and sticks (-1000..1000).
 // ---------------------------------------------------------------------------------------------
 constexpr int DX_INPUT_PAD1 = 1;
+
+namespace platform {
+// Bit of GetJoypadInputState's mask that carries button number n (0..27): pad buttons 0..23 sit
+// at bits 4..27, the direction pad at bits 3 (up), 0 (down), 1 (left) and 2 (right).
+constexpr int padMaskBit(int buttonNumber) {
+  constexpr int kDirectionBits[4] = {3, 0, 1, 2};
+  return buttonNumber < 24 ? buttonNumber + 4 : kDirectionBits[buttonNumber - 24];
+}
+}  // namespace platform
 int GetHitKeyStateAll(char* keys256);
 int GetJoypadNum();
 int GetJoypadInputState(int pad);
