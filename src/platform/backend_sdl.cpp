@@ -336,13 +336,6 @@ class SdlBackend final : public Backend {
 
 }  // namespace
 
-int directInputCodeOfScancode(int scancode) {
-  for (const auto& [sc, code] : kKeyTable) {
-    if (sc == scancode) return code;
-  }
-  return 0;
-}
-
 std::unique_ptr<Backend> makeSdlBackend() {
   return std::make_unique<SdlBackend>();
 }

@@ -10,7 +10,4 @@ namespace platform {
 
 std::unique_ptr<Backend> makeSdlBackend();
 
-// DirectInput key code of an SDL scancode, 0 where the key has none.
-int directInputCodeOfScancode(int scancode);
-
 }  // namespace platform

@@ -1,5 +1,6 @@
 // 3D drawing state: whether 3D primitives test and write the depth buffer.
 #include "platform/platform.h"
+#include "platform/render_state.h"
 
 namespace platform {
 namespace {
