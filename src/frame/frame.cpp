@@ -62,6 +62,7 @@ void createGameObjects() {
   g_menus = new CMenuScreens();
   g_menus->create();
   g_menus->config = g_config;
+  g_menus->playReset = resetPlay;
   g_input = new CInputState();
   g_input->create();
   g_input->hud = g_hud;

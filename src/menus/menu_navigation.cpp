@@ -1,5 +1,4 @@
 // Cursor moves and choices on the four menu screens, and the scene changes they make.
-#include "frame/frame.h"
 #include "menus/menu_screens.h"
 #include "settings/config.h"
 
@@ -153,6 +152,6 @@ void CMenuScreens::back() {
 
 void CMenuScreens::returnToTitle() {
   // The only place play is reset: starting from the title resumes whatever state is left.
-  resetPlay();
+  if (playReset) playReset();
   config->scene = SCENE_TITLE;
 }

@@ -45,6 +45,8 @@ class CMenuScreens {
   int capturing = 0;
   int captureRow = -1;
   CGameConfig* config = nullptr;
+  // The frame's play reset, set at start-up: the menus sit below the frame and cannot call it.
+  void (*playReset)() = nullptr;
 
  private:
   void drawCell(int x, int y, int sheet, int row, bool highlighted) const;

@@ -126,3 +126,45 @@ int DrawFormatString(int x, int y, int colour, const char* format, ...)
 // ---------------------------------------------------------------------------------------------
 int SetUseZBuffer3D(int flag);
 int SetWriteZBuffer3D(int flag);
+
+// ---------------------------------------------------------------------------------------------
+// 3D drawing: camera, depth-tested lines and triangles, textured indexed polygons.
+// ---------------------------------------------------------------------------------------------
+struct COLOR_U8 {
+  uint8_t b, g, r, a;
+};
+struct COLOR_F {
+  float r, g, b, a;
+};
+struct VERTEX3D {
+  VECTOR pos;
+  VECTOR norm;
+  COLOR_U8 dif;  // vertex colour and alpha, multiplied into the texture
+  COLOR_U8 spc;
+  float u, v;
+  float su, sv;
+};
+struct MATERIALPARAM {
+  COLOR_F Diffuse;
+  COLOR_F Ambient;
+  COLOR_F Specular;
+  COLOR_F Emissive;
+  float Power;
+};
+
+COLOR_U8 GetColorU8(int red, int green, int blue, int alpha);
+COLOR_F GetColorF(float red, float green, float blue, float alpha);
+int SetMaterialParam(MATERIALPARAM material);
+
+// Vertical field of view in radians; the aspect is that of the 1024 x 600 drawing area.
+int SetupCamera_Perspective(float fov);
+// Eye at `eye`, looking along (cos v sin h, -sin v, cos v cos h), twisted by t about that axis.
+int SetCameraPositionAndAngle(VECTOR eye, float vRotate, float hRotate, float tRotate);
+int SetCameraNearFar(float nearDistance, float farDistance);
+
+int DrawLine3D(VECTOR p1, VECTOR p2, int colour);
+int DrawTriangle3D(VECTOR p1, VECTOR p2, VECTOR p3, int colour, int fillFlag);
+// Triangle list of `polygonCount` * 3 indices into `vertices`, textured with `image`; an image
+// of -1 draws nothing and returns -1.
+int DrawPolygonIndexed3D(const VERTEX3D* vertices, int vertexCount, const unsigned short* indices,
+                         int polygonCount, int image, int transFlag);
