@@ -8,6 +8,8 @@
 #include <ctime>
 #include <utility>
 
+#include "platform/pad_mapping.h"
+
 namespace platform {
 namespace {
 
@@ -120,38 +122,7 @@ constexpr std::pair<SDL_Scancode, uint8_t> kKeyTable[] = {
     {SDL_SCANCODE_APPLICATION, 0xDD},
 };
 
-// Pad buttons by position, in button-number order 0..12 (see the input mapping).
-constexpr SDL_GameControllerButton kPadButtons[] = {
-    SDL_CONTROLLER_BUTTON_X,
-    SDL_CONTROLLER_BUTTON_A,
-    SDL_CONTROLLER_BUTTON_B,
-    SDL_CONTROLLER_BUTTON_Y,
-    SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
-    SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
-    SDL_CONTROLLER_BUTTON_INVALID,
-    SDL_CONTROLLER_BUTTON_INVALID,  // triggers are axes
-    SDL_CONTROLLER_BUTTON_BACK,
-    SDL_CONTROLLER_BUTTON_START,
-    SDL_CONTROLLER_BUTTON_LEFTSTICK,
-    SDL_CONTROLLER_BUTTON_RIGHTSTICK,
-    SDL_CONTROLLER_BUTTON_GUIDE,
-};
-constexpr SDL_GameControllerButton kDirectionButtons[] = {
-    SDL_CONTROLLER_BUTTON_DPAD_UP, SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_LEFT,
-    SDL_CONTROLLER_BUTTON_DPAD_RIGHT};
-
-constexpr int kStickDeadZone = 8000;  // of 32767: a resting stick reads exactly 0
-constexpr int kTriggerHalf = 16384;
 constexpr int kPollingMs = 2;
-
-// SDL's -32768..32767 to -1000..1000, with a dead zone around the centre.
-int stickReading(Sint16 raw) {
-  const int magnitude = raw < 0 ? -static_cast<int>(raw) : raw;
-  if (magnitude <= kStickDeadZone) return 0;
-  const int scaled = (magnitude - kStickDeadZone) * 1000 / (32767 - kStickDeadZone);
-  const int clamped = scaled > 1000 ? 1000 : scaled;
-  return raw < 0 ? -clamped : clamped;
-}
 
 int monotonicMs() {
   timespec ts{};
@@ -165,6 +136,7 @@ class SdlBackend final : public Backend {
   ~SdlBackend() override { close(); }
 
   bool open(const WindowSetup& setup) override {
+    setPadHints();  // before SDL_Init reads the pad mapping database
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
       std::fprintf(stderr, "vantorel: cannot open a display: %s\n", SDL_GetError());
       return false;
@@ -182,8 +154,7 @@ class SdlBackend final : public Backend {
       return false;
     }
     setIcon(setup.iconPath);
-    // Extra pad mappings a player may drop beside the game.
-    SDL_GameControllerAddMappingsFromFile("gamecontrollerdb.txt");
+    loadPadMappings(padMappingFolders());
     openFirstPad();
     active_ = true;
     quit_ = false;
@@ -258,28 +229,7 @@ class SdlBackend final : public Backend {
 
   bool readPad(PadState& pad) override {
     if (!pad_) return false;
-    pad = PadState{};
-    for (int n = 0; n < static_cast<int>(std::size(kPadButtons)); ++n) {
-      if (kPadButtons[n] != SDL_CONTROLLER_BUTTON_INVALID &&
-          SDL_GameControllerGetButton(pad_, kPadButtons[n])) {
-        pad.buttonMask |= 1 << padMaskBit(n);
-      }
-    }
-    if (SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_TRIGGERLEFT) > kTriggerHalf) {
-      pad.buttonMask |= 1 << padMaskBit(6);
-    }
-    if (SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_TRIGGERRIGHT) > kTriggerHalf) {
-      pad.buttonMask |= 1 << padMaskBit(7);
-    }
-    for (int d = 0; d < 4; ++d) {
-      if (SDL_GameControllerGetButton(pad_, kDirectionButtons[d])) {
-        pad.buttonMask |= 1 << padMaskBit(24 + d);
-      }
-    }
-    pad.leftX = stickReading(SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_LEFTX));
-    pad.leftY = stickReading(SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_LEFTY));
-    pad.rightX = stickReading(SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_RIGHTX));
-    pad.rightY = stickReading(SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_RIGHTY));
+    pad = readController(pad_);
     return true;
   }
 
