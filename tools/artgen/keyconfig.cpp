@@ -2,7 +2,9 @@
 // frame of the grid that the game fills with label cells: action names at x 66 and 566, the
 // bound pad buttons at x 266 and 766, rows every 50 pixels from y 130 (six on the left, five on
 // the right), and the BACK item at (100, 500). The frame stays outside the cells' plates so
-// the labels drawn over it read cleanly.
+// the labels drawn over it read cleanly. The actions run row by row across both columns (the
+// order of the bindings and of the cursor), so the margin numbers do too: odd on the left, even
+// on the right.
 #include <cmath>
 #include <cstdio>
 
@@ -20,11 +22,11 @@ constexpr int kLeftRows = 6;
 constexpr int kRightRows = 5;
 
 struct Column {
-  double name_x;  // where the action cells go; the button cells follow at + kCellW
-  int first_row;  // number of the column's first action, counting from 1
+  double name_x;     // where the action cells go; the button cells follow at + kCellW
+  int first_action;  // number of the column's first action, counting from 1
   int rows;
 };
-constexpr Column kColumns[] = {{66, 1, kLeftRows}, {566, 1 + kLeftRows, kRightRows}};
+constexpr Column kColumns[] = {{66, 1, kLeftRows}, {566, 2, kRightRows}};
 
 void Hint(cairo_t* cr) {
   // On the heading's line, right-aligned, so the grid below keeps its room.
@@ -54,7 +56,7 @@ void RowMarks(cairo_t* cr, const Column& c) {
   for (int r = 0; r < c.rows; ++r) {
     const double mid = kGridTop + r * kCellH + kCellH / 2;
     char text[4];
-    std::snprintf(text, sizeof text, "%02d", c.first_row + r);
+    std::snprintf(text, sizeof text, "%02d", c.first_action + 2 * r);
     DrawText(cr, number, c.name_x + 4, mid + 4, text, Align::kRight, colour::kSteel, 1.0);
     const double gap = c.name_x + kCellW;
     cairo_new_path(cr);

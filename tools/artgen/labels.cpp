@@ -2,10 +2,14 @@
 // them into 200 x 50 cells (row r at y = 50 r) and draws each over a backdrop, so each label is
 // a plate on a transparent cell; the left column is the resting look, the right one the look
 // of the item under the cursor.
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <iterator>
 #include <string>
 
 #include "canvas.h"
+#include "pad_glyphs.h"
 #include "pictures.h"
 
 namespace artgen {
@@ -159,6 +163,81 @@ void Sheet(cairo_t* cr, const std::array<const char*, N>& labels, Align align) {
   }
 }
 
+// ---- the button-number sheet ----------------------------------------------------------------
+
+// The pad button of each button number, by where it sits on the pad: face buttons as the lit
+// dot of the diamond with both printed names, the rest as a capsule with a word on its place.
+struct PadButton {
+  bool face;
+  Face position;      // face buttons
+  const char* name;   // capsule buttons
+  const char* where;  // small word after the capsule, may be empty
+};
+constexpr PadButton FaceButton(Face position) {
+  return {true, position, "", ""};
+}
+constexpr PadButton CapsuleButton(const char* name, const char* where = "") {
+  return {false, Face::kSouth, name, where};
+}
+constexpr PadButton kPadButtons[] = {
+    FaceButton(Face::kWest),
+    FaceButton(Face::kSouth),
+    FaceButton(Face::kEast),
+    FaceButton(Face::kNorth),
+    CapsuleButton("LB", "shoulder"),
+    CapsuleButton("RB", "shoulder"),
+    CapsuleButton("LT", "trigger"),
+    CapsuleButton("RT", "trigger"),
+    CapsuleButton("Back / Select"),
+    CapsuleButton("Start"),
+    CapsuleButton("L3", "stick click"),
+    CapsuleButton("R3", "stick click"),
+    CapsuleButton("Guide"),
+};
+constexpr int kButtonRows = 24;  // button numbers 0..23; the row after them is the waiting cell
+
+constexpr double kDiamondSpread = 8;
+constexpr double kDiamondDot = 3.6;
+constexpr double kGlyphGap = 8;
+constexpr Font kCapsuleFont{kCondensed, true, 14};
+constexpr double kCapsuleH = 22;
+constexpr Font kWhereFont{kCondensed, false, 14};
+
+// Draws the glyph and its words as one group centred on the plate; `draw` false only measures.
+double PadButtonGroup(cairo_t* cr, const PadButton& b, double x, double mid, bool draw) {
+  const double start = x;
+  if (b.face) {
+    const double icon = 2 * (kDiamondSpread + kDiamondDot);
+    if (draw) FaceDiamond(cr, b.position, x + icon / 2, mid, kDiamondSpread, kDiamondDot);
+    x += icon + kGlyphGap;
+    const std::string names = FaceNames(b.position, " / ");
+    if (draw) DrawText(cr, kLabelFont, x, mid + 6.2, names, Align::kLeft, colour::kIce, 1.0);
+    return x + TextWidth(cr, kLabelFont, names) - start;
+  }
+  const double w = std::max(kCapsuleH + 8, TextWidth(cr, kCapsuleFont, b.name) + 18);
+  if (draw) Capsule(cr, kCapsuleFont, b.name, x, mid, w, kCapsuleH, 5);
+  x += w;
+  if (b.where[0] != '\0') {
+    x += kGlyphGap;
+    if (draw) DrawText(cr, kWhereFont, x, mid + 5, b.where, Align::kLeft, colour::kFrost, 1.0);
+    x += TextWidth(cr, kWhereFont, b.where);
+  }
+  return x - start;
+}
+
+void PadCell(cairo_t* cr, int col, int row, const PadButton& b) {
+  const double x = col * kCellW;
+  const double y = row * kCellH;
+  cairo_save(cr);
+  cairo_rectangle(cr, x, y, kCellW, kCellH);
+  cairo_clip(cr);
+  NormalPlate(cr, x, y, Align::kCenter);
+  const double mid = y + kPlateY + kPlateH / 2;
+  const double width = PadButtonGroup(cr, b, 0, mid, false);
+  PadButtonGroup(cr, b, std::round(x + kCellW / 2 - width / 2), mid, true);
+  cairo_restore(cr);
+}
+
 }  // namespace
 
 void DrawMenuLabels(cairo_t* cr) {
@@ -174,16 +253,21 @@ void DrawActionLabels(cairo_t* cr) {
   Sheet(cr, kActions, Align::kLeft);
 }
 
-// Button names for the key-configuration grid. The game draws only the left column; the right
-// one repeats it so the sheet has the same shape as the others.
+// Button names for the key-configuration grid, one row per button number. The game draws only
+// the left column; the right one repeats it so the sheet has the same shape as the others.
 void DrawButtonLabels(cairo_t* cr) {
-  constexpr int kButtons = 24;
-  for (int row = 0; row < kButtons; ++row) {
-    const std::string label = "Button " + std::to_string(row + 1);
-    for (int col = 0; col < 2; ++col) Cell(cr, col, row, label, Look::kNormal, Align::kCenter);
+  for (int row = 0; row < kButtonRows; ++row) {
+    for (int col = 0; col < 2; ++col) {
+      if (row < static_cast<int>(std::size(kPadButtons))) {
+        PadCell(cr, col, row, kPadButtons[row]);
+      } else {
+        // Numbers no common pad has a button for.
+        Cell(cr, col, row, "Button " + std::to_string(row + 1), Look::kNormal, Align::kCenter);
+      }
+    }
   }
   for (int col = 0; col < 2; ++col) {
-    Cell(cr, col, kButtons, "Press a button\u2026", Look::kAttention, Align::kCenter);
+    Cell(cr, col, kButtonRows, "Press a button\u2026", Look::kAttention, Align::kCenter);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "canvas.h"
+#include "pad_glyphs.h"
 #include "pictures.h"
 
 namespace artgen {
@@ -18,7 +19,6 @@ namespace {
 // What a pad or keyboard entry shows: a key cap, a face button (by its position on the pad),
 // a shoulder/trigger/system button, a stick, the d-pad, or a plain word between them.
 enum class Kind { kKey, kFace, kPill, kStick, kDpad, kWord };
-enum class Face { kWest, kSouth, kEast, kNorth };
 
 struct Token {
   Kind kind;
@@ -113,18 +113,8 @@ constexpr Font kStickFont{kCondensed, true, 12};
 constexpr double kTokenGap = 4;
 constexpr double kCapH = 20;
 
-const char* FaceLabel(Face face) {
-  switch (face) {
-    case Face::kWest:
-      return "X/\u25a1";
-    case Face::kSouth:
-      return "A/\u00d7";
-    case Face::kEast:
-      return "B/\u25cb";
-    case Face::kNorth:
-      return "Y/\u25b3";
-  }
-  return "";
+std::string FaceLabel(Face face) {
+  return FaceNames(face, "/");
 }
 
 constexpr double kFaceIcon = 17;  // the diamond of four buttons
@@ -166,38 +156,12 @@ void DrawKey(cairo_t* cr, const Token& t, double x, double cy, double w) {
 
 // A shoulder, trigger, stick-click or system button: a lit capsule.
 void DrawPill(cairo_t* cr, const Token& t, double x, double cy, double w) {
-  RoundPath(cr, x + 0.5, cy - 9, w - 1, 18, 9);
-  SetColour(cr, {0.08, 0.30, 0.38}, 0.9);
-  cairo_fill_preserve(cr);
-  GlowStroke(cr, colour::kCyan, 1.0, 0.95, 0.5);
-  cairo_new_path(cr);
-  DrawText(cr, kPillFont, x + w / 2, cy + 3.8, t.label, Align::kCenter, colour::kIce, 1.0);
+  Capsule(cr, kPillFont, t.label, x, cy, w, 18, 3.8);
 }
 
 // A face button: four dots placed as on the pad with the meant one lit, then its names.
 void DrawFace(cairo_t* cr, const Token& t, double x, double cy) {
-  const double cx = x + kFaceIcon / 2;
-  struct Spot {
-    Face face;
-    double dx, dy;
-  };
-  static constexpr Spot kSpots[] = {{Face::kWest, -5.5, 0},
-                                    {Face::kSouth, 0, 5.5},
-                                    {Face::kEast, 5.5, 0},
-                                    {Face::kNorth, 0, -5.5}};
-  for (const Spot& s : kSpots) {
-    cairo_new_path(cr);
-    CirclePath(cr, cx + s.dx, cy + s.dy, 2.4);
-    if (s.face == t.face) {
-      GlowStroke(cr, colour::kCyan, 0.8, 1.0, 1.2);
-      SetColour(cr, colour::kIce, 1.0);
-      cairo_fill(cr);
-    } else {
-      cairo_set_line_width(cr, 1);
-      SetColour(cr, colour::kSteel, 0.9);
-      cairo_stroke(cr);
-    }
-  }
+  FaceDiamond(cr, t.face, x + kFaceIcon / 2, cy, 5.5, 2.4);
   DrawText(cr, kFaceFont, x + kFaceIcon + 3, cy + 4, FaceLabel(t.face), Align::kLeft, colour::kIce,
            1.0);
 }
