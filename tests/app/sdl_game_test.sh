@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# The real game in a real (offscreen) SDL window: it starts, runs, ends on SIGTERM through the
-# window-close path with exit code 0 and leaves config.ini behind; without a display it ends
-# with exit code 255 and one line saying why.
+# The real game in a real (offscreen) SDL window: it starts, runs, ends on SIGTERM, SIGHUP or
+# SIGINT through the window-close path with exit code 0 and leaves config.ini behind; a hang-up
+# the game was started to ignore (nohup) is ignored; without a display it ends with exit code
+# 255 and one line saying why.
 set -u
+# Job control: background jobs get their own process group and, unlike in a plain script, do not
+# start with SIGINT ignored.
+set -m
 game=$1
 source_dir=$2
 work=$(mktemp -d)
@@ -35,7 +39,33 @@ wait "$pid" || fail "exit code $? on the second run"
 grep -q $'^JAMP=7\r$' config.ini || fail "JAMP=7 was lost"
 grep -q $'^MENU=99\r$' config.ini || fail "MENU=99 was not written back as held"
 
-# 3. No display at all.
+# 3. A closed terminal and Ctrl-C end the game like SIGTERM: bindings saved, exit code 0.
+for signal in HUP INT; do
+  printf 'JAMP=12\r\n' > config.ini
+  SDL_VIDEODRIVER=offscreen "$game" 2>stderr.txt &
+  pid=$!
+  sleep 1
+  kill -"$signal" "$pid"
+  wait "$pid"
+  code=$?
+  [ "$code" -eq 0 ] || fail "exit code $code after SIG$signal: $(cat stderr.txt)"
+  grep -q $'^JAMP=12\r$' config.ini || fail "bindings not saved after SIG$signal"
+  grep -q $'^MENU=8\r$' config.ini || fail "config.ini not rewritten after SIG$signal"
+done
+
+# 4. Started with hang-ups ignored (nohup), the game outlives SIGHUP and still ends on SIGTERM.
+rm -f config.ini
+(trap '' HUP; SDL_VIDEODRIVER=offscreen exec "$game" 2>stderr.txt) &
+pid=$!
+sleep 1
+kill -HUP "$pid"
+sleep 0.5
+kill -0 "$pid" 2>/dev/null || fail "an ignored SIGHUP ended the game"
+kill -TERM "$pid"
+wait "$pid" || fail "exit code $? after SIGTERM with SIGHUP ignored"
+[ -f config.ini ] || fail "config.ini was not written with SIGHUP ignored"
+
+# 5. No display at all.
 rm -f config.ini
 SDL_VIDEODRIVER=no-such-driver "$game" 2>stderr.txt
 code=$?
