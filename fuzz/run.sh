@@ -31,7 +31,7 @@ status=0
 for target in "${targets[@]}"; do
   log=build/fuzz/findings/$target/log.txt
   if wait "${pids[$target]}"; then
-    echo "fuzz_$target: no findings in ${seconds} s ($(grep -m1 -o 'stat::number_of_executed_units: [0-9]*' "$log" | grep -o '[0-9]*$') runs, $(grep -E '#[0-9]+ *DONE' "$log" | grep -o 'cov: [0-9]* ft: [0-9]*'))"
+    echo "fuzz_$target: no findings in ${seconds} s ($(grep -m1 -o 'stat::number_of_executed_units: [0-9]*' "$log" | grep -o '[0-9]*$') runs, $(grep -E 'DONE' "$log" | grep -o 'cov: [0-9]* ft: [0-9]*'))"
   else
     tail -n 30 "$log"
     echo "fuzz_$target: FOUND A FAULT; reproducer and log in build/fuzz/findings/$target"
