@@ -14,13 +14,26 @@ trap 'rm -rf "$work"' EXIT
 ln -s "$source_dir/img" "$work/img"
 cd "$work"
 fail() { echo "FAIL: $*"; exit 1; }
+# Waits until the game has its handlers for the signals in MASK (bits of SigCgt: SIGHUP 0x1,
+# SIGINT 0x2, SIGTERM 0x4000) in place, i.e. its window is open; a loaded machine may take a while.
+wait_for_handlers() {
+  local pid=$1 mask=$2 caught
+  for _ in $(seq 200); do
+    kill -0 "$pid" 2>/dev/null || fail "the game ended by itself: $(cat stderr.txt)"
+    caught=$(awk '/^SigCgt:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
+    (( (16#${caught:-0} & mask) == mask )) && return 0
+    sleep 0.1
+  done
+  fail "the game did not get ready within 20 s"
+}
 
 expected=$'JAMP=3\r\nBOOST=2\r\nUPDOWNC=0\r\nARMSRE=1\r\nLSHOOT=4\r\nRSHOOT=5\r\nLARMSC=6\r\nRARMSC=7\r\nSTATEC=10\r\nLEVELRE=11\r\nMENU=8\r\n'
 
 # 1. Offscreen window, closed by SIGTERM after a couple of seconds of passes.
 SDL_VIDEODRIVER=offscreen "$game" 2>stderr.txt &
 pid=$!
-sleep 2
+wait_for_handlers "$pid" 0x4003
+sleep 1
 kill -0 "$pid" 2>/dev/null || fail "the game ended by itself: $(cat stderr.txt)"
 kill -TERM "$pid"
 wait "$pid"
@@ -33,7 +46,7 @@ code=$?
 printf 'JAMP=7\r\nMENU=99\r\n' > config.ini
 SDL_VIDEODRIVER=offscreen "$game" 2>stderr.txt &
 pid=$!
-sleep 1
+wait_for_handlers "$pid" 0x4003
 kill -TERM "$pid"
 wait "$pid" || fail "exit code $? on the second run"
 grep -q $'^JAMP=7\r$' config.ini || fail "JAMP=7 was lost"
@@ -44,7 +57,7 @@ for signal in HUP INT; do
   printf 'JAMP=12\r\n' > config.ini
   SDL_VIDEODRIVER=offscreen "$game" 2>stderr.txt &
   pid=$!
-  sleep 1
+  wait_for_handlers "$pid" 0x4003
   kill -"$signal" "$pid"
   wait "$pid"
   code=$?
@@ -57,7 +70,7 @@ done
 rm -f config.ini
 (trap '' HUP; SDL_VIDEODRIVER=offscreen exec "$game" 2>stderr.txt) &
 pid=$!
-sleep 1
+wait_for_handlers "$pid" 0x4002
 kill -HUP "$pid"
 sleep 0.5
 kill -0 "$pid" 2>/dev/null || fail "an ignored SIGHUP ended the game"
