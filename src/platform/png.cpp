@@ -13,7 +13,7 @@
 namespace platform {
 namespace {
 
-// Ancillary chunks (text, colour profiles) larger than this are refused instead of buffered.
+// No chunk the game reads comes near this; a larger one marks a broken or hostile file.
 constexpr png_alloc_size_t kMaxChunkBytes = 8u << 20;
 // Fast over small: frames of a replay are saved pass after pass.
 constexpr int kCompressionLevel = 3;
@@ -29,7 +29,6 @@ struct ReadJob {
   png_structp png = nullptr;
   png_infop info = nullptr;
   Surface image;
-  std::vector<png_bytep> rows;
 
   ~ReadJob() {
     if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
@@ -45,17 +44,45 @@ void rgbaBytesToArgb(Surface& image) {
   }
 }
 
+// Everything a picture file may claim is bounded before it costs memory: libpng's own checks
+// become errors (by default it only warns about a chunk over the cap, then buffers it anyway),
+// the chunks the game has no use for (text, colour profiles, suggested palettes, ...) are
+// skipped unread, and the size is checked against the limits before any pixel storage exists.
+void limitWhatAFileMayClaim(png_structp png) {
+  png_set_benign_errors(png, 0);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+  png_set_user_limits(png, kMaxPngSide, kMaxPngSide);
+  png_set_chunk_malloc_max(png, kMaxChunkBytes);
+}
+
+// Storage is reserved, not touched: each row is cleared just before libpng fills it, so a file
+// that announces a large picture and then runs out of data costs only the rows it delivered.
+void readRows(ReadJob& job, int passes) {
+  Surface& image = job.image;
+  const auto width = static_cast<size_t>(image.width);
+  image.pixels.reserve(width * static_cast<size_t>(image.height));
+  for (int pass = 0; pass < passes; ++pass) {
+    for (int y = 0; y < image.height; ++y) {
+      const size_t rowEnd = width * static_cast<size_t>(y + 1);
+      if (image.pixels.size() < rowEnd) image.pixels.resize(rowEnd);
+      png_read_row(job.png, reinterpret_cast<png_bytep>(image.row(y)), nullptr);
+    }
+  }
+}
+
 // The libpng part of reading; false on any libpng error.
 bool readPng(ReadJob& job) {
   if (setjmp(png_jmpbuf(job.png))) return false;
   png_init_io(job.png, job.file);
   png_set_sig_bytes(job.png, static_cast<int>(kSignatureBytes));
-  png_set_user_limits(job.png, kMaxPngSide, kMaxPngSide);
-  png_set_chunk_malloc_max(job.png, kMaxChunkBytes);
+  limitWhatAFileMayClaim(job.png);
   png_read_info(job.png, job.info);
 
   const png_uint_32 width = png_get_image_width(job.png, job.info);
   const png_uint_32 height = png_get_image_height(job.png, job.info);
+  if (static_cast<int64_t>(width) * height > kMaxPngPixels) {
+    png_error(job.png, "picture over the pixel budget");
+  }
   const int colourType = png_get_color_type(job.png, job.info);
   job.image.hasAlpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0 ||
                        png_get_valid(job.png, job.info, PNG_INFO_tRNS) != 0;
@@ -65,7 +92,7 @@ bool readPng(ReadJob& job) {
   png_set_scale_16(job.png);
   png_set_gray_to_rgb(job.png);
   png_set_filler(job.png, 0xFF, PNG_FILLER_AFTER);
-  png_set_interlace_handling(job.png);
+  const int passes = png_set_interlace_handling(job.png);
   png_read_update_info(job.png, job.info);
   if (png_get_rowbytes(job.png, job.info) != static_cast<size_t>(width) * 4) {
     png_error(job.png, "unexpected row layout");
@@ -73,12 +100,7 @@ bool readPng(ReadJob& job) {
 
   job.image.width = static_cast<int>(width);
   job.image.height = static_cast<int>(height);
-  job.image.pixels.resize(static_cast<size_t>(width) * height);
-  job.rows.resize(height);
-  for (png_uint_32 y = 0; y < height; ++y) {
-    job.rows[y] = reinterpret_cast<png_bytep>(job.image.row(static_cast<int>(y)));
-  }
-  png_read_image(job.png, job.rows.data());
+  readRows(job, passes);
   png_read_end(job.png, nullptr);  // a file cut short after its pixels is still refused
   return true;
 }

@@ -36,7 +36,11 @@ constexpr uint32_t blueOf(uint32_t p) {
 
 // PNG files. Decoding refuses anything malformed or larger than the limits below and leaves
 // `out` untouched then; encoding writes 8-bit RGBA.
+// The limits bound what one picture may cost (64 MiB of pixels) with room to spare over the
+// game's largest (sheets of 1024 x 1250); sides are limited generously on their own, since strips
+// such as the cockpit's compass are long and thin.
 constexpr int kMaxPngSide = 8192;
+constexpr int64_t kMaxPngPixels = int64_t{4096} * 4096;
 bool decodePng(const std::string& path, Surface& out);
 bool encodePng(const std::string& path, const Surface& image);
 

@@ -1,14 +1,19 @@
 // The key-binding file "config.ini": reading it leniently (comments, blanks, any order, missing
 // file), writing it back in its plain eleven-line CR LF form without ever losing the old one.
+// The file is the player's, and whatever sits under its name is handled without harm: only a
+// regular file is read or replaced, reads are bounded, and writes never go through a link the
+// game did not mean to follow.
 // Depends on stdio and POSIX file calls only.
 #include "settings/config.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 const char* const kBindingKeys[kBindingCount] = {
@@ -101,21 +106,6 @@ bool writeAll(int fd, const char* data, size_t length) {
   return true;
 }
 
-// Writes text into fd with each line feed as CR LF, through a small buffer (the file is tiny).
-bool writeCrLf(int fd, const char* text, size_t length) {
-  char buffer[512];
-  size_t used = 0;
-  for (size_t i = 0; i < length; ++i) {
-    if (used + 2 > sizeof(buffer)) {
-      if (!writeAll(fd, buffer, used)) return false;
-      used = 0;
-    }
-    if (text[i] == '\n') buffer[used++] = '\r';
-    buffer[used++] = text[i];
-  }
-  return writeAll(fd, buffer, used);
-}
-
 // Makes the rename itself durable; the new file is already in place, so failing here is not an
 // error worth reporting.
 void syncDirectoryOf(const std::string& path) {
@@ -127,24 +117,92 @@ void syncDirectoryOf(const std::string& path) {
   close(fd);
 }
 
+bool isRegularFile(int fd, struct stat* st) {
+  return fstat(fd, st) == 0 && S_ISREG(st->st_mode);
+}
+
+// Up to `capacity` bytes from fd; false on a read error.
+bool readUpTo(int fd, char* buffer, size_t capacity, size_t* got) {
+  *got = 0;
+  while (*got < capacity) {
+    const ssize_t n = read(fd, buffer + *got, capacity - *got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    *got += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The file the bindings are written to: config.ini itself, or the file its link names.
+struct WriteTarget {
+  std::string path;
+  bool exists = false;
+  struct stat st {};  // of the existing file
+};
+
+// False when the existing file must be left alone: anything but a regular file (after links), a
+// link that names nothing, or a file the player may not write.
+bool findWriteTarget(const std::string& path, WriteTarget* target) {
+  target->path = path;
+  struct stat entry {};
+  if (lstat(path.c_str(), &entry) != 0) return errno == ENOENT;  // missing: a new file
+  if (S_ISLNK(entry.st_mode)) {
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) return false;
+    target->path = resolved;
+    std::free(resolved);
+  }
+  // Devices are never opened (opening some has effects of its own); a regular file is opened for
+  // writing without truncating, so the system itself says whether the player may write it.
+  if (stat(target->path.c_str(), &entry) != 0 || !S_ISREG(entry.st_mode)) return false;
+  const int fd =
+      open(target->path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool regular = isRegularFile(fd, &target->st);
+  close(fd);
+  target->exists = true;
+  return regular;
+}
+
+// The replacement keeps the old file's permission bits and, where allowed, its owner (a run as
+// another user must not leave the player a file they cannot write).
+bool takeOverOwnerAndMode(int fd, const struct stat& old) {
+  // Only root may give a file away; for anyone else the new file is simply their own.
+  const int ownerKept = fchown(fd, old.st_uid, old.st_gid);
+  (void)ownerKept;
+  return fchmod(fd, old.st_mode & 07777) == 0;
+}
+
 }  // namespace
 
 bool CConfigIOBase::readFile(const std::string& path) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  // Read to the end rather than trusting a seek: the same for any kind of file, and a directory
-  // (which fopen accepts) fails here instead of yielding garbage.
-  std::vector<char> bytes;
-  char chunk[4096];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof(chunk), file)) > 0) {
-    bytes.insert(bytes.end(), chunk, chunk + got);
-  }
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) return false;
-  stripComments(bytes.data(), bytes.size());
+  // Only a regular file is read. The kind is checked before opening (opening some devices has
+  // effects of its own) and again on what was opened; the open is non-blocking, so a FIFO can
+  // never hold start-up. Anything else counts as a missing file.
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  auto bytes = std::make_unique_for_overwrite<char[]>(kMaxConfigBytes);
+  size_t got = 0;
+  const bool ok = isRegularFile(fd, &st) && readUpTo(fd, bytes.get(), kMaxConfigBytes, &got);
+  close(fd);
+  if (!ok) return false;
+  readBytes(bytes.get(), got);
   return true;
+}
+
+void CConfigIOBase::readBytes(const char* bytes, size_t length) {
+  // Editors on other systems may start a UTF-8 file with a byte-order mark; it is not part of
+  // the first key.
+  static constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+  constexpr size_t kMarkLength = sizeof(kByteOrderMark) - 1;
+  if (length >= kMarkLength && std::memcmp(bytes, kByteOrderMark, kMarkLength) == 0) {
+    bytes += kMarkLength;
+    length -= kMarkLength;
+  }
+  stripComments(bytes, length);
 }
 
 void CConfigIOBase::stripComments(const char* src, size_t length) {
@@ -184,36 +242,55 @@ void CConfigIOBase::buildText(const CGameConfig& config) {
   textLength = used;
 }
 
+std::string CConfigIOBase::fileBytes() const {
+  std::string bytes;
+  if (!text) return bytes;
+  for (size_t i = 0; i < textLength; ++i) {
+    if (text[i] == '\n') bytes += '\r';
+    bytes += text[i];
+  }
+  return bytes;
+}
+
 bool CConfigIOBase::writeFile(const std::string& path) const {
   if (!text) return false;
+  WriteTarget target;
+  if (!findWriteTarget(path, &target)) return false;
   // The new text goes to a temporary beside the file and replaces it only once complete and on
-  // disk: a full disk or a crash mid-write leaves the old bindings as they were.
-  const std::string temporary = path + ".tmp";
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // disk: a full disk or a crash mid-write leaves the old bindings as they were. A temporary left
+  // by a killed run, or a link planted under its name, is removed first (unlink removes a link,
+  // never what it names); the new one is created afresh and never through a link.
+  const std::string temporary = target.path + ".tmp";
+  unlink(temporary.c_str());
+  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      target.exists ? 0600 : 0666);
   if (fd < 0) return false;
-  bool ok = writeCrLf(fd, text.get(), textLength);
+  const std::string bytes = fileBytes();
+  bool ok = !target.exists || takeOverOwnerAndMode(fd, target.st);
+  ok = ok && writeAll(fd, bytes.data(), bytes.size());
   ok = ok && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
-  ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
+  ok = ok && std::rename(temporary.c_str(), target.path.c_str()) == 0;
   if (!ok) {
     unlink(temporary.c_str());
     return false;
   }
-  syncDirectoryOf(path);
+  syncDirectoryOf(target.path);
   return true;
 }
 
-std::vector<std::string> splitLines(const char* text) {
+std::vector<std::string> splitLines(const char* text, size_t length) {
   std::vector<std::string> pieces;
   if (text == nullptr) return pieces;
+  const char* const end = text + length;
   const char* start = text;
-  for (const char* p = text;; ++p) {
-    if (*p == '\n' || *p == '\0') {
+  for (const char* p = text; p != end; ++p) {
+    if (*p == '\n') {
       pieces.emplace_back(start, static_cast<size_t>(p - start));
-      if (*p == '\0') break;
       start = p + 1;
     }
   }
+  pieces.emplace_back(start, static_cast<size_t>(end - start));
   return pieces;
 }
 
@@ -221,7 +298,7 @@ std::unique_ptr<CGameConfig> parseConfig(const CConfigIOBase& holder) {
   auto config = std::make_unique<CGameConfig>();
   config->scene = SCENE_TITLE;
   std::memcpy(config->bindings, kDefaultBindings, sizeof(config->bindings));
-  for (const std::string& piece : splitLines(holder.text.get())) {
+  for (const std::string& piece : splitLines(holder.text.get(), holder.textLength)) {
     for (int i = 0; i < kBindingCount; ++i) {
       const size_t keyLength = std::strlen(kBindingKeys[i]);
       if (piece.compare(0, keyLength, kBindingKeys[i]) == 0) {

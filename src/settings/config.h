@@ -43,6 +43,8 @@ extern const char* const kBindingKeys[kBindingCount];
 extern const int32_t kDefaultBindings[kBindingCount];
 
 constexpr const char* kConfigFileName = "config.ini";
+// A binding file is a few hundred bytes; anything past this is never read.
+constexpr size_t kMaxConfigBytes = 64 * 1024;
 
 struct CGameConfig {
   int32_t scene = SCENE_TITLE;
@@ -60,22 +62,29 @@ class CConfigIOBase {
   CConfigIOBase& operator=(const CConfigIOBase&) = delete;
   virtual ~CConfigIOBase() = default;
 
-  // Reads and cleans the file into `text`; false (text stays null) when it cannot be opened.
+  // Reads and cleans the file into `text`; false (text stays null) when it cannot be opened or
+  // is not a regular file. Only the first kMaxConfigBytes are read.
   bool readFile(const std::string& path = kConfigFileName);
+  // Cleans raw file bytes into `text`: a leading UTF-8 byte-order mark is skipped, then
+  // stripComments. Bytes are taken by length; a NUL is just a byte that belongs to no key.
+  void readBytes(const char* bytes, size_t length);
   // Builds `text` from raw bytes: spaces, tabs and comments gone, CR LF runs folded to one LF.
   void stripComments(const char* src, size_t length);
   // Fills `text` with the eleven "KEY=value" lines, each ended by a line feed.
   void buildText(const CGameConfig& config);
-  // Writes `text` with each line feed as CR LF. The old file is replaced only once the new one
-  // is complete on disk, so a failed write never loses the bindings already saved.
+  // The bytes of the file: `text` with each line feed as CR LF.
+  std::string fileBytes() const;
+  // Writes fileBytes(). Only a regular file the player can write is replaced (a link is followed
+  // to the file it names), and only once the new one is complete on disk, so a failed write never
+  // loses the bindings already saved. False when nothing was written.
   bool writeFile(const std::string& path = kConfigFileName) const;
 
   std::unique_ptr<char[]> text;
   size_t textLength = 0;
 };
 
-// The pieces of `text` between line feeds; empty when text is null.
-std::vector<std::string> splitLines(const char* text);
+// The pieces of the `length` bytes of `text` between line feeds; empty when text is null.
+std::vector<std::string> splitLines(const char* text, size_t length);
 
 // A new record: scene 0, the defaults, then every line of the holder's text that starts with a
 // key. Values are read like atoi, without a range check.

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# The real game in a real (offscreen) SDL window: it starts, runs, ends on SIGTERM through the
-# window-close path with exit code 0 and leaves config.ini behind; without a display it ends
-# with exit code 255 and one line saying why.
+# The real game in a real (offscreen) SDL window: it starts, runs, ends on SIGTERM, SIGHUP or
+# SIGINT through the window-close path with exit code 0 and leaves config.ini behind; a hang-up
+# the game was started to ignore (nohup) is ignored; without a display it ends with exit code
+# 255 and one line saying why.
 set -u
+# Job control: background jobs get their own process group and, unlike in a plain script, do not
+# start with SIGINT ignored.
+set -m
 game=$1
 source_dir=$2
 work=$(mktemp -d)
@@ -10,13 +14,26 @@ trap 'rm -rf "$work"' EXIT
 ln -s "$source_dir/img" "$work/img"
 cd "$work"
 fail() { echo "FAIL: $*"; exit 1; }
+# Waits until the game has its handlers for the signals in MASK (bits of SigCgt: SIGHUP 0x1,
+# SIGINT 0x2, SIGTERM 0x4000) in place, i.e. its window is open; a loaded machine may take a while.
+wait_for_handlers() {
+  local pid=$1 mask=$2 caught
+  for _ in $(seq 200); do
+    kill -0 "$pid" 2>/dev/null || fail "the game ended by itself: $(cat stderr.txt)"
+    caught=$(awk '/^SigCgt:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
+    (( (16#${caught:-0} & mask) == mask )) && return 0
+    sleep 0.1
+  done
+  fail "the game did not get ready within 20 s"
+}
 
 expected=$'JAMP=3\r\nBOOST=2\r\nUPDOWNC=0\r\nARMSRE=1\r\nLSHOOT=4\r\nRSHOOT=5\r\nLARMSC=6\r\nRARMSC=7\r\nSTATEC=10\r\nLEVELRE=11\r\nMENU=8\r\n'
 
 # 1. Offscreen window, closed by SIGTERM after a couple of seconds of passes.
 SDL_VIDEODRIVER=offscreen "$game" 2>stderr.txt &
 pid=$!
-sleep 2
+wait_for_handlers "$pid" 0x4003
+sleep 1
 kill -0 "$pid" 2>/dev/null || fail "the game ended by itself: $(cat stderr.txt)"
 kill -TERM "$pid"
 wait "$pid"
@@ -29,13 +46,39 @@ code=$?
 printf 'JAMP=7\r\nMENU=99\r\n' > config.ini
 SDL_VIDEODRIVER=offscreen "$game" 2>stderr.txt &
 pid=$!
-sleep 1
+wait_for_handlers "$pid" 0x4003
 kill -TERM "$pid"
 wait "$pid" || fail "exit code $? on the second run"
 grep -q $'^JAMP=7\r$' config.ini || fail "JAMP=7 was lost"
 grep -q $'^MENU=99\r$' config.ini || fail "MENU=99 was not written back as held"
 
-# 3. No display at all.
+# 3. A closed terminal and Ctrl-C end the game like SIGTERM: bindings saved, exit code 0.
+for signal in HUP INT; do
+  printf 'JAMP=12\r\n' > config.ini
+  SDL_VIDEODRIVER=offscreen "$game" 2>stderr.txt &
+  pid=$!
+  wait_for_handlers "$pid" 0x4003
+  kill -"$signal" "$pid"
+  wait "$pid"
+  code=$?
+  [ "$code" -eq 0 ] || fail "exit code $code after SIG$signal: $(cat stderr.txt)"
+  grep -q $'^JAMP=12\r$' config.ini || fail "bindings not saved after SIG$signal"
+  grep -q $'^MENU=8\r$' config.ini || fail "config.ini not rewritten after SIG$signal"
+done
+
+# 4. Started with hang-ups ignored (nohup), the game outlives SIGHUP and still ends on SIGTERM.
+rm -f config.ini
+(trap '' HUP; SDL_VIDEODRIVER=offscreen exec "$game" 2>stderr.txt) &
+pid=$!
+wait_for_handlers "$pid" 0x4002
+kill -HUP "$pid"
+sleep 0.5
+kill -0 "$pid" 2>/dev/null || fail "an ignored SIGHUP ended the game"
+kill -TERM "$pid"
+wait "$pid" || fail "exit code $? after SIGTERM with SIGHUP ignored"
+[ -f config.ini ] || fail "config.ini was not written with SIGHUP ignored"
+
+# 5. No display at all.
 rm -f config.ini
 SDL_VIDEODRIVER=no-such-driver "$game" 2>stderr.txt
 code=$?

@@ -296,6 +296,80 @@ TEST(EncodePng, RefusesWhatItCannotWrite) {
   EXPECT_FALSE(platform::encodePng(dir.file("no/such/folder.png"), image));
 }
 
+// The kernel's high-water mark of resident memory, restarted at the current size, so a test can
+// see how much a call touched at its worst.
+void restartPeakMemory() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+// A memory figure of this process: "VmHWM:" (the high-water mark) or "VmRSS:" (now).
+long memoryKiB(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string word;
+  while (status >> word) {
+    if (word == field) {
+      long kib = 0;
+      status >> kib;
+      return kib;
+    }
+  }
+  return -1;
+}
+
+// Files that claim far more than they hold: chunks declaring 2 GB of text or palette after a few
+// bytes, a huge picture with almost no data, a well-formed picture over the pixel budget. Each is
+// refused having touched next to no memory.
+TEST(DecodePng, HostileFilesAreRefusedCheaply) {
+  TempDir dir;
+  std::vector<std::string> paths;
+  for (const auto& e : fs::directory_iterator(VANTOREL_SOURCE_DIR "/tests/app/hostile_pictures")) {
+    paths.push_back(e.path().string());
+  }
+  ASSERT_GE(paths.size(), 6u);
+  // Within the budget but cut short: storage is touched only for rows that arrive.
+  std::vector<uint8_t> inBudget = headerOnly(4096, 4096);
+  inBudget.resize(inBudget.size() - 12);  // no end chunk: the pixels never come
+  paths.push_back(dir.file("in_budget_no_pixels.png"));
+  writeBytes(paths.back(), inBudget);
+
+  constexpr long kAllowedKiB = 8 * 1024;
+  for (const std::string& path : paths) {
+    platform::Surface out;
+    restartPeakMemory();
+    const long before = memoryKiB("VmRSS:");
+    EXPECT_FALSE(platform::decodePng(path, out)) << path;
+    EXPECT_LT(memoryKiB("VmHWM:") - before, kAllowedKiB) << path;
+    EXPECT_EQ(out.width, 0) << path;
+  }
+}
+
+// The budget counts pixels, not sides: the cockpit's long compass strip and the largest sheets
+// load, and so does anything up to 4096 x 4096 pixels in all.
+TEST(DecodePng, PixelBudget) {
+  TempDir dir;
+  struct Size {
+    int width, height;
+    bool loads;
+  };
+  const Size sizes[] = {
+      {2000, 20, true},    {1024, 1250, true},  {8192, 2048, true},
+      {4097, 4096, false}, {2049, 8192, false}, {8193, 1, false},
+  };
+  for (const Size& size : sizes) {
+    const int rowBytes = (size.width + 7) / 8;
+    PngFile f = pngFile(size.width, size.height, PNG_COLOR_TYPE_GRAY, 1,
+                        std::vector<uint8_t>(static_cast<size_t>(rowBytes) * size.height, 0xAA));
+    const std::string path = dir.file("size.png");
+    writePng(path, f);
+    platform::Surface out;
+    EXPECT_EQ(platform::decodePng(path, out), size.loads) << size.width << " x " << size.height;
+    if (size.loads) {
+      EXPECT_EQ(out.width, size.width);
+      EXPECT_EQ(out.height, size.height);
+      EXPECT_EQ(out.pixels.back(), 0xFF000000u);  // the last row arrived whole
+    }
+  }
+}
+
 using LoadGraphTest = RendererTest;
 
 TEST_F(LoadGraphTest, ReadsBackslashPathsAndKeepsAlpha) {

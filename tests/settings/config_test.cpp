@@ -146,10 +146,19 @@ TEST_F(ConfigFileTest, FileContentsTable) {
        {{BIND_BOOST, 5}, {BIND_JAMP, 6}}},
       {"a key must start its line", "XJAMP=9\r\n=JAMP=9\r\n", {}},
       {"a stray CR before the value is skipped like white space", "JAMP=\r7\r\n", {{BIND_JAMP, 7}}},
-      {"a NUL byte ends the text", "BOOST=9\r\n\0JAMP=5\r\n"s, {{BIND_BOOST, 9}}},
-      {"binary garbage before a NUL",
-       "\xff\xfe\x01JAMP=\x02\r\nMENU=4\r\n\0\x80LSHOOT=0\r\n"s,
-       {{BIND_MENU, 4}}},
+      {"a NUL belongs to no key; the lines after it still count",
+       "BOOST=9\0\r\n\0JAMP=5\r\nMENU=4\0x\r\nLSHOOT=0\r\n"s,
+       {{BIND_BOOST, 9}, {BIND_MENU, 4}, {BIND_LSHOOT, 0}}},
+      {"binary garbage",
+       "\xff\xfe\x01JAMP=\x02\r\nMENU=4\r\n\0\x80LSHOOT=0\r\nRSHOOT=1\r\n"s,
+       {{BIND_MENU, 4}, {BIND_RSHOOT, 1}}},
+      {"a UTF-8 byte-order mark before the first key",
+       "\xEF\xBB\xBFJAMP=9\r\nBOOST=8\r\n",
+       {{BIND_JAMP, 9}, {BIND_BOOST, 8}}},
+      {"a byte-order mark only counts at the start",
+       "JAMP=9\r\n\xEF\xBB\xBF"
+       "BOOST=8\r\n",
+       {{BIND_JAMP, 9}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -209,9 +218,12 @@ TEST(StripComments, ExactBytes) {
 }
 
 TEST(SplitLines, Pieces) {
-  EXPECT_TRUE(splitLines(nullptr).empty());
-  EXPECT_EQ(splitLines(""), std::vector<std::string>({""}));
-  EXPECT_EQ(splitLines("A\n\nB=1\n"), std::vector<std::string>({"A", "", "B=1", ""}));
+  using namespace std::string_literals;
+  EXPECT_TRUE(splitLines(nullptr, 0).empty());
+  EXPECT_EQ(splitLines("", 0), std::vector<std::string>({""}));
+  EXPECT_EQ(splitLines("A\n\nB=1\n", 7), std::vector<std::string>({"A", "", "B=1", ""}));
+  // Taken by length: a NUL is a byte like any other, and nothing past the length is read.
+  EXPECT_EQ(splitLines("A\0B\nC\nD", 5), std::vector<std::string>({"A\0B"s, "C"}));
 }
 
 TEST(BuildText, DefaultsAndOddValues) {
