@@ -180,8 +180,42 @@ inline void weightsOf(__m128i s, uint32_t param, __m128i& aLo, __m128i& aHi) {
   }
 }
 
-// Over onto a target with alpha. Four opaque target pixels blend as over an opaque target;
-// four clear ones take the source colour with its weight as alpha; a mix goes pixel by pixel.
+// overAlpha on four pixels of any target alpha with weights a (32-bit lanes, 1..255), without
+// dividing: each quotient floor(n / total) is estimated from the processor's reciprocal, off by
+// at most one, and corrected by its exact remainder, so the result is exact on every processor.
+// Every value stays an integer below 2^24, which floats hold exactly.
+inline __m128i overTranslucent(__m128i s, __m128i d, __m128i a) {
+  const __m128i byte = _mm_set1_epi32(0xFF);
+  const __m128 af = _mm_cvtepi32_ps(a);
+  const __m128 daf = _mm_cvtepi32_ps(_mm_srli_epi32(d, 24));
+  const __m128 full = _mm_set1_ps(255.0f);
+  const __m128 ws = _mm_mul_ps(af, full);
+  const __m128 wd = _mm_mul_ps(daf, _mm_sub_ps(full, af));
+  const __m128 total = _mm_add_ps(ws, wd);
+  const __m128 half = _mm_cvtepi32_ps(_mm_srli_epi32(_mm_cvttps_epi32(total), 1));
+  // The estimate's 12 bits keep every quotient (at most 255) within one of the truth.
+  const __m128 r = _mm_rcp_ps(total);
+  const auto channel = [&](int shift) {
+    const __m128 sc = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(s, shift), byte));
+    const __m128 dc = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(d, shift), byte));
+    const __m128 n = _mm_add_ps(_mm_add_ps(_mm_mul_ps(sc, ws), _mm_mul_ps(dc, wd)), half);
+    __m128 q = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(n, r)));
+    const __m128 rest = _mm_sub_ps(n, _mm_mul_ps(q, total));
+    const __m128 one = _mm_set1_ps(1.0f);
+    q = _mm_sub_ps(q, _mm_and_ps(_mm_cmplt_ps(rest, _mm_setzero_ps()), one));
+    q = _mm_add_ps(q, _mm_and_ps(_mm_cmpge_ps(rest, total), one));
+    return _mm_slli_epi32(_mm_cvttps_epi32(q), shift);
+  };
+  // Result alpha a + div255(wd), in integers.
+  const __m128i wdi = _mm_cvttps_epi32(wd);
+  const __m128i t = _mm_add_epi32(wdi, _mm_set1_epi32(128));
+  const __m128i alpha = _mm_add_epi32(a, _mm_srli_epi32(_mm_add_epi32(t, _mm_srli_epi32(t, 8)), 8));
+  return _mm_or_si128(_mm_or_si128(channel(16), channel(8)),
+                      _mm_or_si128(channel(0), _mm_slli_epi32(alpha, 24)));
+}
+
+// Over onto a target with alpha. Four opaque target pixels blend as over an opaque target, four
+// clear ones take the source colour with its weight as alpha, any others the full formula.
 template <bool Trans>
 int overAlphaSse(uint32_t* dst, const uint32_t* src, int n, uint32_t param) {
   const __m128i zero = _mm_setzero_si128();
@@ -193,25 +227,24 @@ int overAlphaSse(uint32_t* dst, const uint32_t* src, int n, uint32_t param) {
     if (Trans && allClear(s)) continue;
     const __m128i d = _mm_loadu_si128(out);
     const __m128i dAlpha = _mm_and_si128(d, opaque);
-    const bool allOpaque = _mm_movemask_epi8(_mm_cmpeq_epi32(dAlpha, opaque)) == 0xFFFF;
-    const bool clearTarget = allClear(d);
-    if (!allOpaque && !clearTarget) {
-      for (int k = i; k < i + 4; ++k) plot<kOver, Trans, true>(dst[k], src[k], param);
-      continue;
-    }
     __m128i aLo, aHi;
     weightsOf<Trans>(s, param, aLo, aHi);
-    if (allOpaque) {
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(dAlpha, opaque)) == 0xFFFF) {
       const __m128i lo = blendLanes(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), aLo);
       const __m128i hi = blendLanes(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), aHi);
       _mm_storeu_si128(out, _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
-    } else {
-      // Every byte of a pixel's weight lanes holds its weight: keep the top one as alpha.
-      const __m128i a = _mm_and_si128(_mm_packus_epi16(aLo, aHi), opaque);
-      const __m128i colour = _mm_or_si128(_mm_andnot_si128(opaque, s), a);
-      const __m128i none = _mm_cmpeq_epi32(a, zero);  // weight 0 leaves the pixel alone
-      _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(none, d), _mm_andnot_si128(none, colour)));
+      continue;
     }
+    // Every byte of a pixel's weight lanes holds its weight: the top byte is the weight itself.
+    const __m128i a = _mm_srli_epi32(_mm_packus_epi16(aLo, aHi), 24);
+    const __m128i none = _mm_cmpeq_epi32(a, zero);  // weight 0 leaves the pixel alone
+    __m128i result;
+    if (allClear(d)) {
+      result = _mm_or_si128(_mm_andnot_si128(opaque, s), _mm_slli_epi32(a, 24));
+    } else {
+      result = overTranslucent(s, d, a);
+    }
+    _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(none, d), _mm_andnot_si128(none, result)));
   }
   return i;
 }

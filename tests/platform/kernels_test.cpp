@@ -186,4 +186,41 @@ TEST(OverAlpha, ReciprocalDivisionIsExact) {
   }
 }
 
+// Every pair of source and target alpha, in groups of four and eight with varied colours, onto
+// a target with alpha: the grouped loops against the plain one.
+TEST(OverAlpha, EveryAlphaPairMatchesThePlainLoop) {
+  platform::startRenderer(8, 8);
+  for (const int mode : {DX_BLENDMODE_ALPHA, DX_BLENDMODE_ADD}) {
+    for (const int param : {255, 131}) {
+      std::vector<uint32_t> results[2];
+      for (const bool reference : {true, false}) {
+        const int image = MakeGraph(256, 256);
+        const int target = MakeScreen(256, 256, TRUE);
+        for (uint32_t y = 0; y < 256; ++y) {
+          for (uint32_t x = 0; x < 256; ++x) {
+            platform::surfaceOf(image)->row(static_cast<int>(y))[x] =
+                platform::packArgb(x, (x * 7 + y) & 255, (y * 3) & 255, 255 - x);
+            platform::surfaceOf(target)->row(static_cast<int>(y))[x] =
+                platform::packArgb(y, (x + y * 5) & 255, x, (x * y) & 255);
+          }
+        }
+        SetDrawScreen(target);
+        SetDrawBlendMode(mode, param);
+        platform::useReferenceKernels(reference);
+        DrawGraph(0, 0, image, TRUE);
+        platform::useReferenceKernels(false);
+        results[reference ? 0 : 1] = platform::surfaceOf(target)->pixels;
+        SetDrawScreen(DX_SCREEN_BACK);
+        DeleteGraph(image);
+        DeleteGraph(target);
+      }
+      for (size_t i = 0; i < results[0].size(); ++i) {
+        ASSERT_EQ(results[1][i], results[0][i])
+            << "source alpha " << i % 256 << " target alpha " << i / 256 << " param " << param;
+      }
+    }
+  }
+  platform::stopRenderer();
+}
+
 }  // namespace
