@@ -13,6 +13,10 @@
 #include <cstdint>
 #include <numbers>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "platform/blend.h"
 #include "platform/context.h"
 #include "platform/platform.h"
@@ -25,7 +29,7 @@ constexpr int kSubBits = 8;     // sub-pixel bits of the triangle rasterizer
 constexpr int64_t kSub = int64_t{1} << kSubBits;
 constexpr int kAttrs = 6;           // u, v, red, green, blue, alpha of textured vertices
 constexpr int kMaxClipped = 3 + 6;  // a triangle gains at most one vertex per plane
-constexpr int kSegment = 16;        // textured spans divide once per this many pixels
+constexpr int kSegment = 32;        // textured spans divide once per this many pixels
 
 struct ClipVertex {
   double x, y, z, w;
@@ -402,7 +406,7 @@ struct TexturedSpan {
 // Where a textured span stands: texel position, depth, and vertex colour in 8.8 fixed point.
 struct SpanWalk {
   int64_t u, v, du, dv;
-  float z, dz;
+  float z, dz;  // depth at the segment's first pixel, and its step
   int32_t m[4], mStep[4];
 };
 
@@ -411,19 +415,79 @@ inline int64_t floorToInt(double x) {
   return x < static_cast<double>(i) ? i - 1 : i;
 }
 
-// The pixels [from, to) of one segment, specialised so the loop tests only what it must.
+#if defined(__x86_64__)
+// Eight plain pixels at a time: depth test, texel gather, depth write. Every texel position of
+// the segment lies inside the texture, so its 16.16 coordinates fit 32-bit lanes (steps that
+// wrap still land on the right value). Returns where it stopped.
+template <bool Test, bool Write>
+VANTOREL_AVX2 int plainPixelsAvx2(uint32_t* scratch, float* zRow, int from, int to, SpanWalk& w,
+                                  const Sampler& s) {
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const auto low32 = [](int64_t v) { return static_cast<int>(static_cast<uint32_t>(v)); };
+  __m256i u = _mm256_add_epi32(_mm256_set1_epi32(low32(w.u)),
+                               _mm256_mullo_epi32(lane, _mm256_set1_epi32(low32(w.du))));
+  __m256i v = _mm256_add_epi32(_mm256_set1_epi32(low32(w.v)),
+                               _mm256_mullo_epi32(lane, _mm256_set1_epi32(low32(w.dv))));
+  const __m256i stepU = _mm256_set1_epi32(low32(w.du * 8));
+  const __m256i stepV = _mm256_set1_epi32(low32(w.dv * 8));
+  const __m256i width = _mm256_set1_epi32(static_cast<int>(s.width));
+  const __m256i opaque = _mm256_set1_epi32(static_cast<int>(s.forceOpaque));
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256 z0 = _mm256_set1_ps(w.z);
+  const __m256 dz = _mm256_set1_ps(w.dz);
+  const auto* pixels = reinterpret_cast<const int*>(s.pixels);
+  int x = from;
+  for (; x + 8 <= to; x += 8) {
+    const __m256 k = _mm256_cvtepi32_ps(_mm256_add_epi32(lane, _mm256_set1_epi32(x - from)));
+    const __m256 zf =
+        _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(z0, _mm256_mul_ps(dz, k)), _mm256_setzero_ps()),
+                      _mm256_set1_ps(1.0f));
+    __m256i pass = _mm256_set1_epi32(-1);
+    if constexpr (Test) {
+      pass = _mm256_castps_si256(_mm256_cmp_ps(zf, _mm256_loadu_ps(zRow + x), _CMP_LE_OQ));
+    }
+    const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(v, 16), width),
+                                           _mm256_srli_epi32(u, 16));
+    __m256i src = _mm256_or_si256(_mm256_i32gather_epi32(pixels, index, 4), opaque);
+    src = _mm256_and_si256(src, pass);
+    if constexpr (Write) {
+      const __m256i shown = _mm256_xor_si256(_mm256_cmpeq_epi32(_mm256_srli_epi32(src, 24), zero),
+                                             _mm256_set1_epi32(-1));
+      _mm256_maskstore_ps(zRow + x, shown, zf);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(scratch + x), src);
+    u = _mm256_add_epi32(u, stepU);
+    v = _mm256_add_epi32(v, stepV);
+  }
+  w.u += w.du * (x - from);
+  w.v += w.dv * (x - from);
+  return x;
+}
+#endif
+
+// The pixels [from, to) of one segment, specialised so the loop tests only what it must. The
+// depth of pixel k of the segment is z + dz k, computed the same way by every loop, so every
+// processor draws the same pixels.
 template <bool Test, bool Write, bool Plain, bool Inside>
 void texturedPixels(uint32_t* scratch, float* zRow, int from, int to, SpanWalk& w, const Sampler& s,
                     const uint32_t tint[4]) {
-  for (int x = from; x < to; ++x, w.z += w.dz, w.u += w.du, w.v += w.dv) {
-    const float zf = std::clamp(w.z, 0.0f, 1.0f);
+  int x = from;
+#if defined(__x86_64__)
+  if constexpr (Plain && Inside) {
+    if (cpuHasAvx2() && !referenceKernels())
+      x = plainPixelsAvx2<Test, Write>(scratch, zRow, from, to, w, s);
+  }
+#endif
+  for (; x < to; ++x, w.u += w.du, w.v += w.dv) {
+    const float zf = std::clamp(w.z + w.dz * static_cast<float>(x - from), 0.0f, 1.0f);
     uint32_t src = 0;
     if (!Test || zf <= zRow[x]) {
       src = Inside ? s.inside(w.u, w.v) : s.at(w.u, w.v);
       if constexpr (!Plain) {
         uint32_t m[4];
-        for (int c = 0; c < 4; ++c)
+        for (int c = 0; c < 4; ++c) {
           m[c] = div255(static_cast<uint32_t>((w.m[c] + 128) >> 8) * tint[c]);
+        }
         src = shade(src, m);
       }
       if (Write && alphaOf(src) != 0) zRow[x] = zf;
@@ -467,13 +531,13 @@ void texturedSpan(const TexturedSpan& t, uint32_t* scratch, float* zRow, const D
   const bool write = zRow && depth.write;
   const uint32_t tint[4] = {t.tex->tintR, t.tex->tintG, t.tex->tintB, 255};
   SpanWalk w{};
-  w.z = static_cast<float>(t.z->at(x0 + 0.5, cy));
   w.dz = static_cast<float>(t.z->dx);
   exactAt(x0 + 0.5, now);
   for (int segStart = x0; segStart < x1; segStart += kSegment) {
     const int segEnd = std::min(x1, segStart + kSegment);
     const int len = segEnd - segStart;
     exactAt(segEnd + 0.5, next);
+    w.z = static_cast<float>(t.z->at(segStart + 0.5, cy));
     w.u = floorToInt(now[0] * uScale);
     w.v = floorToInt(now[1] * vScale);
     w.du = (floorToInt(next[0] * uScale) - w.u) / len;
