@@ -141,14 +141,18 @@ class KernelTest : public ::testing::TestWithParam<Case> {
     SetUseZBuffer3D(TRUE);
     SetWriteZBuffer3D(TRUE);
     // Stripes of near and far depth, so that some 3D pixels are hidden and some are not.
-    auto& depth = platform::g_context.depth;
-    for (size_t i = 0; i < depth.size(); ++i) depth[i] = (i / 3) % 4 == 0 ? 0.5f : 1.0f;
+    platform::DepthBuffer& depth = platform::g_context.depth;
+    for (size_t i = 0; i < depth.size(); ++i) {
+      platform::storeDepth(depth.forWriting(), i, (i / 3) % 4 == 0 ? 0.5f : 1.0f);
+    }
     SetDrawBlendMode(c.mode, c.param);
     platform::useReferenceKernels(reference);
     c.draw->run(image);
     platform::useReferenceKernels(false);
     std::vector<uint32_t> pixels = dst.pixels;
-    for (const float z : platform::g_context.depth) pixels.push_back(std::bit_cast<uint32_t>(z));
+    for (size_t i = 0; i < platform::g_context.depth.size(); ++i) {
+      pixels.push_back(std::bit_cast<uint32_t>(platform::g_context.depth.at(i)));
+    }
     SetDrawScreen(DX_SCREEN_BACK);
     DeleteGraph(image);
     if (target != DX_SCREEN_BACK) DeleteGraph(target);
