@@ -432,6 +432,8 @@ VANTOREL_AVX2 int plainPixelsAvx2(uint32_t* scratch, uint32_t* zRow, int from, i
   const __m256i far = _mm256_set1_epi32(static_cast<int>(DepthBuffer::kFarBits));
   const __m256 dz = _mm256_set1_ps(w.dz);
   const auto* pixels = reinterpret_cast<const int*>(s.pixels);
+  const bool alongRow = w.dv == 0 && w.du >= 0 && w.du <= 65536;
+  const int* rowPixels = pixels + (w.v >> 16) * s.width;
   int x = from;
   for (; x + 8 <= to; x += 8) {
     const __m256 k = _mm256_cvtepi32_ps(_mm256_add_epi32(lane, _mm256_set1_epi32(x - from)));
@@ -444,9 +446,24 @@ VANTOREL_AVX2 int plainPixelsAvx2(uint32_t* scratch, uint32_t* zRow, int from, i
       pass = _mm256_castps_si256(
           _mm256_cmp_ps(zf, _mm256_castsi256_ps(_mm256_xor_si256(stored, far)), _CMP_LE_OQ));
     }
-    const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(v, 16), width),
-                                           _mm256_srli_epi32(u, 16));
-    __m256i src = _mm256_or_si256(_mm256_i32gather_epi32(pixels, index, 4), opaque);
+    __m256i texels;
+    if (alongRow) {
+      // One texel row, at most a texel a step: the eight texels lie within eight from the first.
+      const int first = static_cast<int>(static_cast<uint32_t>(_mm256_cvtsi256_si32(u)) >> 16);
+      if (first + 8 <= s.width) {
+        const __m256i near =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowPixels + first));
+        texels = _mm256_permutevar8x32_epi32(
+            near, _mm256_sub_epi32(_mm256_srli_epi32(u, 16), _mm256_set1_epi32(first)));
+      } else {
+        texels = _mm256_i32gather_epi32(rowPixels, _mm256_srli_epi32(u, 16), 4);
+      }
+    } else {
+      const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(v, 16), width),
+                                             _mm256_srli_epi32(u, 16));
+      texels = _mm256_i32gather_epi32(pixels, index, 4);
+    }
+    __m256i src = _mm256_or_si256(texels, opaque);
     src = _mm256_and_si256(src, pass);
     if constexpr (Write) {
       const __m256i shown = _mm256_xor_si256(_mm256_cmpeq_epi32(_mm256_srli_epi32(src, 24), zero),
