@@ -29,7 +29,8 @@ constexpr int kSubBits = 8;     // sub-pixel bits of the triangle rasterizer
 constexpr int64_t kSub = int64_t{1} << kSubBits;
 constexpr int kAttrs = 6;           // u, v, red, green, blue, alpha of textured vertices
 constexpr int kMaxClipped = 3 + 6;  // a triangle gains at most one vertex per plane
-constexpr int kSegment = 32;        // textured spans divide once per this many pixels
+constexpr int kSegmentShift = 5;
+constexpr int kSegment = 1 << kSegmentShift;  // textured spans divide once per this many pixels
 
 struct ClipVertex {
   double x, y, z, w;
@@ -557,8 +558,12 @@ void texturedSpan(const TexturedSpan& t, uint32_t* scratch, uint32_t* zRow, cons
     w.z = static_cast<float>(t.z->at(segStart + 0.5, cy));
     w.u = floorToInt(now[0] * uScale);
     w.v = floorToInt(now[1] * vScale);
-    w.du = (floorToInt(next[0] * uScale) - w.u) / len;
-    w.dv = (floorToInt(next[1] * vScale) - w.v) / len;
+    // Whole segments divide by a shift.
+    const auto perPixel = [len](int64_t change) {
+      return len == kSegment ? change >> kSegmentShift : floorDiv(change, len);
+    };
+    w.du = perPixel(floorToInt(next[0] * uScale) - w.u);
+    w.dv = perPixel(floorToInt(next[1] * vScale) - w.v);
     const int64_t uLast = w.u + w.du * (len - 1);
     const int64_t vLast = w.v + w.dv * (len - 1);
     const bool inside = std::min(w.u, uLast) >= 0 && std::max(w.u, uLast) <= s.maxU &&
