@@ -551,8 +551,11 @@ void texturedSpan(const TexturedSpan& t, uint32_t* scratch, uint32_t* zRow, cons
   SpanWalk w{};
   w.dz = static_cast<float>(t.z->dx);
   exactAt(x0 + 0.5, now);
-  for (int segStart = x0; segStart < x1; segStart += kSegment) {
-    const int segEnd = std::min(x1, segStart + kSegment);
+  // Where 1 / w does not change along the row (a polygon square to the view, as billboards are),
+  // the attributes are exactly linear along it: one segment covers the whole span.
+  const int segment = t.q->dx == 0.0 ? x1 - x0 : kSegment;
+  for (int segStart = x0; segStart < x1; segStart += segment) {
+    const int segEnd = std::min(x1, segStart + segment);
     const int len = segEnd - segStart;
     exactAt(segEnd + 0.5, next);
     w.z = static_cast<float>(t.z->at(segStart + 0.5, cy));
