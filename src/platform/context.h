@@ -86,7 +86,8 @@ inline void storeDepth(uint32_t* bits, size_t i, float z) {
 // The perspective camera. `view` carries world space into view space (x right, y up, z ahead).
 struct Camera {
   MATRIX view;
-  float fov;  // vertical, radians
+  float fov;     // vertical, radians
+  double focal;  // 1 / tan(fov / 2), kept with fov
   float nearZ;
   float farZ;
 };

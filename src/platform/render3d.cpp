@@ -85,7 +85,7 @@ struct Viewport {
 
 Viewport viewportOf(const Surface& target) {
   const Camera& cam = g_context.camera;
-  const double scaleY = 1.0 / std::tan(static_cast<double>(cam.fov) * 0.5);
+  const double scaleY = cam.focal;
   const double aspect = static_cast<double>(target.width) / target.height;
   const double nearZ = cam.nearZ;
   const double farZ = cam.farZ;
@@ -639,7 +639,7 @@ void drawLine(Surface& dst, const Viewport& vp, VECTOR p1, VECTOR p2, uint32_t c
 void resetCamera() {
   Context& c = g_context;
   c.camera.view = MGetIdent();
-  c.camera.fov = std::numbers::pi_v<float> / 3.0f;
+  SetupCamera_Perspective(std::numbers::pi_v<float> / 3.0f);
   c.camera.nearZ = 1.0f;
   c.camera.farZ = 30000.0f;
   c.useDepth = false;
@@ -685,6 +685,7 @@ int SetMaterialParam(MATERIALPARAM material) {
 int SetupCamera_Perspective(float fov) {
   if (!(fov > 0.0f && fov < std::numbers::pi_v<float>)) return -1;
   g_context.camera.fov = fov;
+  g_context.camera.focal = 1.0 / std::tan(static_cast<double>(fov) * 0.5);
   return 0;
 }
 
