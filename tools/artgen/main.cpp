@@ -29,6 +29,11 @@ constexpr Picture kPictures[] = {
     {"constr.png", 400, 550, artgen::DrawActionLabels},
     {"connum.png", 400, 1250, artgen::DrawButtonLabels},
     {"icon.png", 32, 32, artgen::DrawIcon},
+    {"bullet36n.png", 36, 36, artgen::DrawPlainBullet},
+    {"bullet36l.png", 36, 36, artgen::DrawMarkedBullet},
+    {"smook120_0.png", 120, 120, artgen::DrawSmokePuff0},
+    {"smook120_1.png", 120, 120, artgen::DrawSmokePuff1},
+    {"smook120_2.png", 120, 120, artgen::DrawSmokePuff2},
 };
 
 bool WritePicture(const Picture& picture, const std::filesystem::path& dir) {

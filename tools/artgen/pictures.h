@@ -18,4 +18,11 @@ void DrawMenuLabels(cairo_t* cr);    // string.png, 400 x 350
 void DrawActionLabels(cairo_t* cr);  // constr.png, 400 x 550
 void DrawButtonLabels(cairo_t* cr);  // connum.png, 400 x 1250
 
+// Weapon effects, each mapped whole onto a camera-facing square.
+void DrawPlainBullet(cairo_t* cr);   // bullet36n.png, 36 x 36
+void DrawMarkedBullet(cairo_t* cr);  // bullet36l.png, 36 x 36
+void DrawSmokePuff0(cairo_t* cr);    // smook120_0.png, 120 x 120
+void DrawSmokePuff1(cairo_t* cr);    // smook120_1.png, 120 x 120
+void DrawSmokePuff2(cairo_t* cr);    // smook120_2.png, 120 x 120
+
 }  // namespace artgen
