@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "fighter/fighter.h"
 #include "frame/frame.h"
 #include "menus/menu_screens.h"
 #include "settings/config.h"
@@ -49,6 +50,11 @@ class JsonLine {
     }
     out_ += ']';
   }
+  void vector(const char* name, VECTOR value) {
+    key(name);
+    out_ +=
+        '[' + formatFloat(value.x) + ',' + formatFloat(value.y) + ',' + formatFloat(value.z) + ']';
+  }
   const std::string& text() const { return out_; }
 
  private:
@@ -72,6 +78,28 @@ void writeMenus(JsonLine& json, const CMenuScreens& menus) {
   json.close();
 }
 
+void writeFighter(JsonLine& json, const CFighter& fighter) {
+  json.open("fighter");
+  json.vector("position", fighter.position);
+  json.vector("velocity", fighter.velocity);
+  json.vector("planarVelocity", fighter.planarVelocity);
+  json.field("verticalVelocity", fighter.verticalVelocity.y);
+  json.field("heading", fighter.heading);
+  json.field("roll", fighter.roll);
+  json.field("pitch", fighter.pitch);
+  json.field("viewPitch", fighter.viewPitch);
+  json.field("lookPitch", fighter.lookPitch);
+  json.field("climbTilt", fighter.climbTilt);
+  json.field("boostSpeed", fighter.boostSpeed);
+  json.field("currentSpeed", fighter.currentSpeed);
+  json.field("airborne", fighter.airborne);
+  json.field("boostMode", fighter.boostMode);
+  json.field("jumpRequest", fighter.jumpRequest);
+  json.field("levelRequest", fighter.levelRequest);
+  json.field("landingTime", fighter.landingTime);
+  json.close();
+}
+
 }  // namespace
 
 std::string formatFloat(float value) {
@@ -92,6 +120,7 @@ std::string stateLine(int pass, int clock) {
   json.field("fps", g_frameTimer->fps);
   json.intArray("bindings", g_config->bindings, kBindingCount);
   writeMenus(json, *g_menus);
+  writeFighter(json, *g_fighter);
   json.close();
   return json.text();
 }

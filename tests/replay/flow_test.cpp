@@ -24,7 +24,12 @@ TEST_F(ReplayFlow, FirstStateLineHasTheAgreedFormat) {
             "{\"pass\":1,\"clock\":1000000,\"scene\":0,\"fps\":0,"
             "\"bindings\":[3,2,0,1,4,5,6,7,10,11,8],"
             "\"menus\":{\"titleCursor\":0,\"manualCursor\":0,\"keyConfigCursor\":11,"
-            "\"pauseCursor\":0,\"returnScene\":1,\"capturing\":0,\"captureRow\":-1}}");
+            "\"pauseCursor\":0,\"returnScene\":1,\"capturing\":0,\"captureRow\":-1},"
+            "\"fighter\":{\"position\":[0,0,0],\"velocity\":[0,0,0],\"planarVelocity\":[0,0,0],"
+            "\"verticalVelocity\":0,\"heading\":0,\"roll\":0,\"pitch\":0,\"viewPitch\":0,"
+            "\"lookPitch\":0,\"climbTilt\":0,\"boostSpeed\":0,\"currentSpeed\":0,"
+            "\"airborne\":0,\"boostMode\":0,\"jumpRequest\":0,\"levelRequest\":0,"
+            "\"landingTime\":0}}");
 }
 
 TEST_F(ReplayFlow, PacesPassesTo16MillisecondsAndMeasuresTheRate) {
