@@ -8,6 +8,7 @@
 #include "frame/frame.h"
 #include "menus/menu_screens.h"
 #include "settings/config.h"
+#include "weapons/arms.h"
 
 namespace replay {
 namespace {
@@ -39,6 +40,16 @@ class JsonLine {
   }
   void close() {
     out_ += '}';
+    fresh_ = false;
+  }
+  // An array of objects: each element is open(nullptr) ... close().
+  void openArray(const char* name) {
+    key(name);
+    out_ += '[';
+    fresh_ = true;
+  }
+  void closeArray() {
+    out_ += ']';
     fresh_ = false;
   }
   void intArray(const char* name, const int* values, int count) {
@@ -100,6 +111,24 @@ void writeFighter(JsonLine& json, const CFighter& fighter) {
   json.close();
 }
 
+void writeArm(JsonLine& json, const CWeaponArm& arm) {
+  json.open(nullptr);
+  json.field("side", arm.side);
+  json.field("selectedWeapon", arm.selectedWeapon);
+  json.intArray("ammo", arm.ammo, kWeaponSlots);
+  json.intArray("lastFireTime", arm.lastFireTime, kWeaponSlots);
+  json.field("activeBullets", arm.bullets.activeBullets());
+  json.field("activeBursts", arm.smoke.activeBursts());
+  json.close();
+}
+
+void writeArms(JsonLine& json, const CArms& arms) {
+  json.openArray("arms");
+  writeArm(json, *arms.left);
+  writeArm(json, *arms.right);
+  json.closeArray();
+}
+
 }  // namespace
 
 std::string formatFloat(float value) {
@@ -121,6 +150,7 @@ std::string stateLine(int pass, int clock) {
   json.intArray("bindings", g_config->bindings, kBindingCount);
   writeMenus(json, *g_menus);
   writeFighter(json, *g_fighter);
+  writeArms(json, *g_arms);
   json.close();
   return json.text();
 }

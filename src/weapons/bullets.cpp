@@ -1,7 +1,7 @@
 // Bullets: launch, flight, retirement and drawing.
 #include "weapons/bullets.h"
 
-#include "weapons/clock_age.h"
+#include "hud/clock_age.h"
 #include "weapons/random_source.h"
 #include "weapons/ring_pool.h"
 

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cmath>
 
-#include "weapons/clock_age.h"
+#include "hud/clock_age.h"
 #include "weapons/random_source.h"
 #include "weapons/ring_pool.h"
 

@@ -29,7 +29,11 @@ TEST_F(ReplayFlow, FirstStateLineHasTheAgreedFormat) {
             "\"verticalVelocity\":0,\"heading\":0,\"roll\":0,\"pitch\":0,\"viewPitch\":0,"
             "\"lookPitch\":0,\"climbTilt\":0,\"boostSpeed\":0,\"currentSpeed\":0,"
             "\"airborne\":0,\"boostMode\":0,\"jumpRequest\":0,\"levelRequest\":0,"
-            "\"landingTime\":0}}");
+            "\"landingTime\":0},"
+            "\"arms\":[{\"side\":-1,\"selectedWeapon\":1,\"ammo\":[-1,2000,6,-1],"
+            "\"lastFireTime\":[0,0,0,0],\"activeBullets\":0,\"activeBursts\":0},"
+            "{\"side\":1,\"selectedWeapon\":1,\"ammo\":[-1,2000,6,-1],"
+            "\"lastFireTime\":[0,0,0,0],\"activeBullets\":0,\"activeBursts\":0}]}");
 }
 
 TEST_F(ReplayFlow, PacesPassesTo16MillisecondsAndMeasuresTheRate) {
