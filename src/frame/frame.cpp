@@ -1,6 +1,7 @@
 // Start-up, the main loop, the play reset and shutdown.
 #include "frame/frame.h"
 
+#include "hud/hud.h"
 #include "input/input_state.h"
 #include "menus/menu_screens.h"
 #include "platform/platform.h"
@@ -58,7 +59,9 @@ void CFrameTimer::tick() {
 
 void createGameObjects() {
   g_frameTimer = new CFrameTimer();
+  g_hud = CHud::create();
   g_config = loadConfig();
+  g_config->hud = g_hud;
   g_menus = new CMenuScreens();
   g_menus->create();
   g_menus->config = g_config;
@@ -81,19 +84,22 @@ void destroyGameObjects() {
   g_menus = nullptr;
   delete g_config;
   g_config = nullptr;
+  g_hud->destroy();
+  delete g_hud;
+  g_hud = nullptr;
   delete g_frameTimer;
   g_frameTimer = nullptr;
 }
 
 void resetPlay() {
-  // The cockpit display, the fighter and the arms reset here, in that order, once they exist.
+  g_config->hud->reset();
 }
 
 void runPass(PassHooks* hooks) {
   ClearDrawScreen();
   g_input->update();
-  // Scenes above 3 advance the simulation, above 2 draw the cockpit view; both come with
-  // the fighter.
+  // Scenes above 3 advance the simulation, above 2 draw the cockpit view.
+  if (g_config->scene > 2) g_hud->draw();
   g_menus->draw();
   if (hooks) hooks->beforeFrameWait();
   g_frameTimer->tick();

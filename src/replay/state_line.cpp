@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "frame/frame.h"
+#include "hud/hud.h"
 #include "menus/menu_screens.h"
 #include "settings/config.h"
 
@@ -49,6 +50,8 @@ class JsonLine {
     }
     out_ += ']';
   }
+  // The next element opens a list: no separator before it.
+  void startList() { fresh_ = true; }
   const std::string& text() const { return out_; }
 
  private:
@@ -72,6 +75,47 @@ void writeMenus(JsonLine& json, const CMenuScreens& menus) {
   json.close();
 }
 
+void writePanel(JsonLine& json, const CArmPanel& panel) {
+  json.open(nullptr);
+  json.field("side", panel.side);
+  json.field("selectedSlot", panel.selectedSlot);
+  json.field("switching", panel.switching);
+  json.field("showsStatus", static_cast<int>(panel.showsStatus));
+  int counts[CArmPanel::kSlotCount];
+  int warnings[CArmPanel::kSlotCount];
+  int rows[CArmPanel::kSlotCount];
+  for (int i = 0; i < CArmPanel::kSlotCount; ++i) {
+    counts[i] = panel.slots[i]->count;
+    warnings[i] = panel.slots[i]->warning;
+    rows[i] = panel.slots[i]->row;
+  }
+  json.intArray("counts", counts, CArmPanel::kSlotCount);
+  json.intArray("warnings", warnings, CArmPanel::kSlotCount);
+  json.intArray("rows", rows, CArmPanel::kSlotCount);
+  json.close();
+}
+
+void writeHud(JsonLine& json, const CHud& hud) {
+  json.open("hud");
+  json.field("statusSide", static_cast<int>(hud.statusSide));
+  json.field("flashFlags", static_cast<int>(hud.flashFlags));
+  json.field("shortFlashFrame", hud.shortFlashFrame);
+  json.field("longFlashFrame", hud.longFlashFrame);
+  json.field("thrusterAlpha", hud.statusPanel->thrusterAlpha);
+  json.field("speedShown", hud.gauges->speed->shown);
+  json.field("altitudeShown", hud.gauges->altitude->shown);
+  json.field("pitchShown", hud.gauges->ladder->shown);
+  json.field("rollShown", hud.gauges->ladder->rollShown);
+  json.field("heading", hud.gauges->heading->heading);
+  json.key("panels");
+  json.raw("[");
+  json.startList();
+  writePanel(json, *hud.leftPanel);
+  writePanel(json, *hud.rightPanel);
+  json.raw("]");
+  json.close();
+}
+
 }  // namespace
 
 std::string formatFloat(float value) {
@@ -92,6 +136,7 @@ std::string stateLine(int pass, int clock) {
   json.field("fps", g_frameTimer->fps);
   json.intArray("bindings", g_config->bindings, kBindingCount);
   writeMenus(json, *g_menus);
+  writeHud(json, *g_hud);
   json.close();
   return json.text();
 }

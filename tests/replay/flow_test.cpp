@@ -24,7 +24,14 @@ TEST_F(ReplayFlow, FirstStateLineHasTheAgreedFormat) {
             "{\"pass\":1,\"clock\":1000000,\"scene\":0,\"fps\":0,"
             "\"bindings\":[3,2,0,1,4,5,6,7,10,11,8],"
             "\"menus\":{\"titleCursor\":0,\"manualCursor\":0,\"keyConfigCursor\":11,"
-            "\"pauseCursor\":0,\"returnScene\":1,\"capturing\":0,\"captureRow\":-1}}");
+            "\"pauseCursor\":0,\"returnScene\":1,\"capturing\":0,\"captureRow\":-1},"
+            "\"hud\":{\"statusSide\":0,\"flashFlags\":0,\"shortFlashFrame\":0,"
+            "\"longFlashFrame\":0,\"thrusterAlpha\":0,\"speedShown\":0,\"altitudeShown\":0,"
+            "\"pitchShown\":0,\"rollShown\":0,\"heading\":0,\"panels\":["
+            "{\"side\":-1,\"selectedSlot\":1,\"switching\":0,\"showsStatus\":0,"
+            "\"counts\":[-1,2000,6,-1],\"warnings\":[0,0,0,0],\"rows\":[0,1,2,3]},"
+            "{\"side\":1,\"selectedSlot\":1,\"switching\":0,\"showsStatus\":1,"
+            "\"counts\":[-1,2000,6,-1],\"warnings\":[0,0,0,0],\"rows\":[0,1,2,3]}]}}");
 }
 
 TEST_F(ReplayFlow, PacesPassesTo16MillisecondsAndMeasuresTheRate) {

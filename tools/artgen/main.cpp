@@ -29,6 +29,22 @@ constexpr Picture kPictures[] = {
     {"constr.png", 400, 550, artgen::DrawActionLabels},
     {"connum.png", 400, 1250, artgen::DrawButtonLabels},
     {"icon.png", 32, 32, artgen::DrawIcon},
+    {"flash.png", 1024, 600, artgen::DrawFlash},
+    {"radar.png", 140, 140, artgen::DrawRadar},
+    {"connect.png", 150, 72, artgen::DrawConnect},
+    {"id.png", 100, 20, artgen::DrawLinkId},
+    {"situation.png", 114, 32, artgen::DrawSituation},
+    {"senjyutuki_ste.png", 200, 198, artgen::DrawMachineDiagram},
+    {"senjyutuki_jet.png", 200, 198, artgen::DrawThrusterOverlay},
+    {"ag_system.png", 140, 80, artgen::DrawAgSystem},
+    {"metergaid.png", 390, 395, artgen::DrawMeterFrame},
+    {"speed.png", 78, 18, artgen::DrawSpeedBox},
+    {"news.png", 1974, 20, artgen::DrawCompassStrip},
+    {"arms_l.png", 376, 156, artgen::DrawLeftArmStrips},
+    {"arms_r.png", 376, 156, artgen::DrawRightArmStrips},
+    {"armedselection_l.png", 114, 100, artgen::DrawLeftSelection},
+    {"armedselection_r.png", 114, 100, artgen::DrawRightSelection},
+    {"armsstatus.png", 660, 400, artgen::DrawArmStatus},
 };
 
 bool WritePicture(const Picture& picture, const std::filesystem::path& dir) {
