@@ -25,6 +25,7 @@ double wide(float v) {
 }  // namespace
 
 void CFighter::feedCockpit() {
+  if (!hud) return;  // a machine stepped without a display (the fighter's own tests) shows nothing
   const bool moving = airborne == 1 || boostMode == 1;
   const bool handsOn = strafeInput != 0 || forwardInput != 0 || turnInput != 0;
   const double j = jitter;

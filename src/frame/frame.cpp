@@ -1,11 +1,13 @@
 // Start-up, the main loop, the play reset and shutdown.
 #include "frame/frame.h"
 
+#include "fighter/fighter.h"
 #include "hud/hud.h"
 #include "input/input_state.h"
 #include "menus/menu_screens.h"
 #include "platform/platform.h"
 #include "settings/config.h"
+#include "view/world_view.h"
 
 CFrameTimer* g_frameTimer = nullptr;
 CHud* g_hud = nullptr;
@@ -60,8 +62,11 @@ void CFrameTimer::tick() {
 void createGameObjects() {
   g_frameTimer = new CFrameTimer();
   g_hud = CHud::create();
+  g_fighter = CFighter::create();
+  g_fighter->hud = g_hud;
   g_config = loadConfig();
   g_config->hud = g_hud;
+  g_config->fighter = g_fighter;
   g_menus = new CMenuScreens();
   g_menus->create();
   g_menus->config = g_config;
@@ -84,6 +89,8 @@ void destroyGameObjects() {
   g_menus = nullptr;
   delete g_config;
   g_config = nullptr;
+  delete g_fighter;
+  g_fighter = nullptr;
   g_hud->destroy();
   delete g_hud;
   g_hud = nullptr;
@@ -92,14 +99,19 @@ void destroyGameObjects() {
 }
 
 void resetPlay() {
+  // The arms reset after the fighter, once they exist.
   g_config->hud->reset();
+  g_config->fighter->reset();
 }
 
 void runPass(PassHooks* hooks) {
   ClearDrawScreen();
   g_input->update();
-  // Scenes above 3 advance the simulation, above 2 draw the cockpit view.
-  if (g_config->scene > 2) g_hud->draw();
+  // The scene is read afresh at each test: a pause in this pass's input already holds the
+  // simulation but still draws the frozen view.
+  if (g_config->scene > SCENE_PAUSE) g_fighter->update();
+  if (g_config->scene > SCENE_KEYCONFIG) drawWorld(*g_fighter);
+  if (g_config->scene > SCENE_KEYCONFIG) g_hud->draw();
   g_menus->draw();
   if (hooks) hooks->beforeFrameWait();
   g_frameTimer->tick();

@@ -75,3 +75,5 @@ int firstPressedButton(const CInputState& input);
 void assignBinding(int32_t* bindings, int button, int row);
 // The play step of a pass.
 void flightControls(CInputState& input);
+// Step of the flight controls that commands the two arm weapons and the status window.
+void armControls(CInputState& input);

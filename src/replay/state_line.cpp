@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "fighter/fighter.h"
 #include "frame/frame.h"
 #include "hud/hud.h"
 #include "menus/menu_screens.h"
@@ -52,6 +53,11 @@ class JsonLine {
   }
   // The next element opens a list: no separator before it.
   void startList() { fresh_ = true; }
+  void vector(const char* name, VECTOR value) {
+    key(name);
+    out_ +=
+        '[' + formatFloat(value.x) + ',' + formatFloat(value.y) + ',' + formatFloat(value.z) + ']';
+  }
   const std::string& text() const { return out_; }
 
  private:
@@ -72,6 +78,28 @@ void writeMenus(JsonLine& json, const CMenuScreens& menus) {
   json.field("returnScene", menus.returnScene);
   json.field("capturing", menus.capturing);
   json.field("captureRow", menus.captureRow);
+  json.close();
+}
+
+void writeFighter(JsonLine& json, const CFighter& fighter) {
+  json.open("fighter");
+  json.vector("position", fighter.position);
+  json.vector("velocity", fighter.velocity);
+  json.vector("planarVelocity", fighter.planarVelocity);
+  json.field("verticalVelocity", fighter.verticalVelocity.y);
+  json.field("heading", fighter.heading);
+  json.field("roll", fighter.roll);
+  json.field("pitch", fighter.pitch);
+  json.field("viewPitch", fighter.viewPitch);
+  json.field("lookPitch", fighter.lookPitch);
+  json.field("climbTilt", fighter.climbTilt);
+  json.field("boostSpeed", fighter.boostSpeed);
+  json.field("currentSpeed", fighter.currentSpeed);
+  json.field("airborne", fighter.airborne);
+  json.field("boostMode", fighter.boostMode);
+  json.field("jumpRequest", fighter.jumpRequest);
+  json.field("levelRequest", fighter.levelRequest);
+  json.field("landingTime", fighter.landingTime);
   json.close();
 }
 
@@ -136,6 +164,7 @@ std::string stateLine(int pass, int clock) {
   json.field("fps", g_frameTimer->fps);
   json.intArray("bindings", g_config->bindings, kBindingCount);
   writeMenus(json, *g_menus);
+  writeFighter(json, *g_fighter);
   writeHud(json, *g_hud);
   json.close();
   return json.text();

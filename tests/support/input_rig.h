@@ -1,9 +1,10 @@
-// The configuration record, the menus and the input state linked the way the frame links them,
-// on a scripted back end: one pass is one input.update() with the given input.
+// The configuration record, the menus, the fighter and the input state linked the way the frame
+// links them, on a scripted back end: one pass is one input.update() with the given input.
 #pragma once
 
 #include <algorithm>
 
+#include "fighter/fighter.h"
 #include "input/input_state.h"
 #include "menus/menu_screens.h"
 #include "platform/backend_script.h"
@@ -26,7 +27,9 @@ class InputRig {
     menus = CMenuScreens{};
     menus.config = &config;
     input = CInputState{};
+    fighter.reset();
     input.create();
+    input.fighter = &fighter;
     input.menus = &menus;
     input.config = &config;
     input.bindings = config.bindings;
@@ -40,5 +43,6 @@ class InputRig {
   platform::ScriptBackend backend;
   CGameConfig config;
   CMenuScreens menus;
+  CFighter fighter;
   CInputState input;
 };
