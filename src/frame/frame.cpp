@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "fighter/fighter.h"
+#include "hud/hud.h"
 #include "input/input_state.h"
 #include "menus/menu_screens.h"
 #include "platform/platform.h"
@@ -63,6 +64,7 @@ void CFrameTimer::tick() {
 
 void createGameObjects() {
   g_frameTimer = new CFrameTimer();
+  g_hud = CHud::create();
   g_fighter = CFighter::create();
   g_fighter->hud = g_hud;
   g_arms = new CArms();
@@ -72,6 +74,7 @@ void createGameObjects() {
     arm->fighter = g_fighter;
   }
   g_config = loadConfig();
+  g_config->hud = g_hud;
   g_config->fighter = g_fighter;
   g_config->arms = g_arms;
   g_menus = new CMenuScreens();
@@ -100,12 +103,16 @@ void destroyGameObjects() {
   g_arms = nullptr;
   delete g_fighter;
   g_fighter = nullptr;
+  g_hud->destroy();
+  delete g_hud;
+  g_hud = nullptr;
   delete g_frameTimer;
   g_frameTimer = nullptr;
 }
 
 void resetPlay() {
-  // The cockpit display first, once it exists; then the fighter and both arms.
+  // The cockpit display first, then the fighter and both arms.
+  g_config->hud->reset();
   g_config->fighter->reset();
   g_config->arms->left->reset();
   g_config->arms->right->reset();
@@ -125,6 +132,7 @@ void runPass(PassHooks* hooks) {
     drawWorld(*g_fighter);
     g_arms->draw();
   }
+  if (g_config->scene > SCENE_KEYCONFIG) g_hud->draw();
   g_menus->draw();
   if (hooks) hooks->beforeFrameWait();
   g_frameTimer->tick();

@@ -6,6 +6,7 @@
 
 #include "fighter/fighter.h"
 #include "frame/frame.h"
+#include "hud/hud.h"
 #include "menus/menu_screens.h"
 #include "settings/config.h"
 #include "weapons/arms.h"
@@ -42,16 +43,6 @@ class JsonLine {
     out_ += '}';
     fresh_ = false;
   }
-  // An array of objects: each element is open(nullptr) ... close().
-  void openArray(const char* name) {
-    key(name);
-    out_ += '[';
-    fresh_ = true;
-  }
-  void closeArray() {
-    out_ += ']';
-    fresh_ = false;
-  }
   void intArray(const char* name, const int* values, int count) {
     key(name);
     out_ += '[';
@@ -61,6 +52,8 @@ class JsonLine {
     }
     out_ += ']';
   }
+  // The next element opens a list: no separator before it.
+  void startList() { fresh_ = true; }
   void vector(const char* name, VECTOR value) {
     key(name);
     out_ +=
@@ -123,10 +116,53 @@ void writeArm(JsonLine& json, const CWeaponArm& arm) {
 }
 
 void writeArms(JsonLine& json, const CArms& arms) {
-  json.openArray("arms");
+  json.key("arms");
+  json.raw("[");
+  json.startList();
   writeArm(json, *arms.left);
   writeArm(json, *arms.right);
-  json.closeArray();
+  json.raw("]");
+}
+
+void writePanel(JsonLine& json, const CArmPanel& panel) {
+  json.open(nullptr);
+  json.field("side", panel.side);
+  json.field("selectedSlot", panel.selectedSlot);
+  json.field("switching", panel.switching);
+  json.field("showsStatus", static_cast<int>(panel.showsStatus));
+  int counts[CArmPanel::kSlotCount];
+  int warnings[CArmPanel::kSlotCount];
+  int rows[CArmPanel::kSlotCount];
+  for (int i = 0; i < CArmPanel::kSlotCount; ++i) {
+    counts[i] = panel.slots[i]->count;
+    warnings[i] = panel.slots[i]->warning;
+    rows[i] = panel.slots[i]->row;
+  }
+  json.intArray("counts", counts, CArmPanel::kSlotCount);
+  json.intArray("warnings", warnings, CArmPanel::kSlotCount);
+  json.intArray("rows", rows, CArmPanel::kSlotCount);
+  json.close();
+}
+
+void writeHud(JsonLine& json, const CHud& hud) {
+  json.open("hud");
+  json.field("statusSide", static_cast<int>(hud.statusSide));
+  json.field("flashFlags", static_cast<int>(hud.flashFlags));
+  json.field("shortFlashFrame", hud.shortFlashFrame);
+  json.field("longFlashFrame", hud.longFlashFrame);
+  json.field("thrusterAlpha", hud.statusPanel->thrusterAlpha);
+  json.field("speedShown", hud.gauges->speed->shown);
+  json.field("altitudeShown", hud.gauges->altitude->shown);
+  json.field("pitchShown", hud.gauges->ladder->shown);
+  json.field("rollShown", hud.gauges->ladder->rollShown);
+  json.field("heading", hud.gauges->heading->heading);
+  json.key("panels");
+  json.raw("[");
+  json.startList();
+  writePanel(json, *hud.leftPanel);
+  writePanel(json, *hud.rightPanel);
+  json.raw("]");
+  json.close();
 }
 
 }  // namespace
@@ -151,6 +187,7 @@ std::string stateLine(int pass, int clock) {
   writeMenus(json, *g_menus);
   writeFighter(json, *g_fighter);
   writeArms(json, *g_arms);
+  writeHud(json, *g_hud);
   json.close();
   return json.text();
 }

@@ -24,6 +24,24 @@ constexpr PictureNeed kNeeds[] = {
     {"constr.png", 400, 11 * 50},  // eleven action names
     {"connum.png", 200, 25 * 50},  // buttons 1..24 and the waiting row
     {"icon.png", 32, 32},
+    // The cockpit: the flash covers the window; the compass strip spans heading -pi to pi
+    // plus a cell; strips are 188 x 39 and status windows 220 x 100, by state and weapon kind.
+    {"flash.png", 1024, 600},
+    {"id.png", 100, 20},
+    {"ag_system.png", 140, 80},
+    {"news.png", 1733 + 241, 20},
+    {"arms_l.png", 2 * 188, 4 * 39},
+    {"arms_r.png", 2 * 188, 4 * 39},
+    {"armsstatus.png", 3 * 220, 4 * 100},
+    {"connect.png", 1, 1},
+    {"radar.png", 1, 1},
+    {"situation.png", 1, 1},
+    {"senjyutuki_ste.png", 1, 1},
+    {"senjyutuki_jet.png", 1, 1},
+    {"metergaid.png", 1, 1},
+    {"speed.png", 1, 1},
+    {"armedselection_l.png", 1, 1},
+    {"armedselection_r.png", 1, 1},
     // Effect sprites, mapped whole onto camera-facing squares.
     {"bullet36n.png", 36, 36},
     {"bullet36l.png", 36, 36},
@@ -40,6 +58,15 @@ TEST(Pictures, EveryLoadedPictureIsLargeEnoughForItsCells) {
     EXPECT_GE(picture.width, need.width) << need.file;
     EXPECT_GE(picture.height, need.height) << need.file;
   }
+}
+
+TEST(Pictures, ThrusterOverlayCoversTheMachineDiagramExactly) {
+  platform::Surface diagram, overlay;
+  const std::string img = std::string(VANTOREL_SOURCE_DIR) + "/img/";
+  ASSERT_TRUE(platform::decodePng(img + "senjyutuki_ste.png", diagram));
+  ASSERT_TRUE(platform::decodePng(img + "senjyutuki_jet.png", overlay));
+  EXPECT_EQ(overlay.width, diagram.width);
+  EXPECT_EQ(overlay.height, diagram.height);
 }
 
 TEST(Pictures, BackgroundIsOpaqueSoThePauseMenuDimsEvenly) {

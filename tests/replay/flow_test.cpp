@@ -33,7 +33,14 @@ TEST_F(ReplayFlow, FirstStateLineHasTheAgreedFormat) {
             "\"arms\":[{\"side\":-1,\"selectedWeapon\":1,\"ammo\":[-1,2000,6,-1],"
             "\"lastFireTime\":[0,0,0,0],\"activeBullets\":0,\"activeBursts\":0},"
             "{\"side\":1,\"selectedWeapon\":1,\"ammo\":[-1,2000,6,-1],"
-            "\"lastFireTime\":[0,0,0,0],\"activeBullets\":0,\"activeBursts\":0}]}");
+            "\"lastFireTime\":[0,0,0,0],\"activeBullets\":0,\"activeBursts\":0}],"
+            "\"hud\":{\"statusSide\":0,\"flashFlags\":0,\"shortFlashFrame\":0,"
+            "\"longFlashFrame\":0,\"thrusterAlpha\":0,\"speedShown\":0,\"altitudeShown\":0,"
+            "\"pitchShown\":0,\"rollShown\":0,\"heading\":0,\"panels\":["
+            "{\"side\":-1,\"selectedSlot\":1,\"switching\":0,\"showsStatus\":0,"
+            "\"counts\":[-1,2000,6,-1],\"warnings\":[0,0,0,0],\"rows\":[0,1,2,3]},"
+            "{\"side\":1,\"selectedSlot\":1,\"switching\":0,\"showsStatus\":1,"
+            "\"counts\":[-1,2000,6,-1],\"warnings\":[0,0,0,0],\"rows\":[0,1,2,3]}]}}");
 }
 
 TEST_F(ReplayFlow, PacesPassesTo16MillisecondsAndMeasuresTheRate) {
