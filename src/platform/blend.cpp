@@ -155,6 +155,86 @@ int copySkippingClearSse(uint32_t* dst, const uint32_t* src, int n) {
   }
   return i;
 }
+
+// Whether all four pixels have alpha 0.
+inline bool allClear(__m128i px) {
+  const __m128i alpha = _mm_and_si128(px, _mm_set1_epi32(static_cast<int>(kOpaque)));
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_setzero_si128())) == 0xFFFF;
+}
+
+// The per-pixel weight of four source pixels, as 16-bit lanes of the low and high two pixels:
+// the source alpha times param / 255 when the alpha counts, else param.
+template <bool Trans>
+inline void weightsOf(__m128i s, uint32_t param, __m128i& aLo, __m128i& aHi) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i weight = _mm_set1_epi16(static_cast<short>(param));
+  aLo = weight;
+  aHi = weight;
+  if constexpr (Trans) {
+    aLo = alphaLanes(_mm_unpacklo_epi8(s, zero));
+    aHi = alphaLanes(_mm_unpackhi_epi8(s, zero));
+    if (param != 255) {
+      aLo = div255x8(_mm_mullo_epi16(aLo, weight));
+      aHi = div255x8(_mm_mullo_epi16(aHi, weight));
+    }
+  }
+}
+
+// Over onto a target with alpha. Four opaque target pixels blend as over an opaque target;
+// four clear ones take the source colour with its weight as alpha; a mix goes pixel by pixel.
+template <bool Trans>
+int overAlphaSse(uint32_t* dst, const uint32_t* src, int n, uint32_t param) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(kOpaque));
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    auto* out = reinterpret_cast<__m128i*>(dst + i);
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    if (Trans && allClear(s)) continue;
+    const __m128i d = _mm_loadu_si128(out);
+    const __m128i dAlpha = _mm_and_si128(d, opaque);
+    const bool allOpaque = _mm_movemask_epi8(_mm_cmpeq_epi32(dAlpha, opaque)) == 0xFFFF;
+    const bool clearTarget = allClear(d);
+    if (!allOpaque && !clearTarget) {
+      for (int k = i; k < i + 4; ++k) plot<kOver, Trans, true>(dst[k], src[k], param);
+      continue;
+    }
+    __m128i aLo, aHi;
+    weightsOf<Trans>(s, param, aLo, aHi);
+    if (allOpaque) {
+      const __m128i lo = blendLanes(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), aLo);
+      const __m128i hi = blendLanes(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), aHi);
+      _mm_storeu_si128(out, _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
+    } else {
+      // Every byte of a pixel's weight lanes holds its weight: keep the top one as alpha.
+      const __m128i a = _mm_and_si128(_mm_packus_epi16(aLo, aHi), opaque);
+      const __m128i colour = _mm_or_si128(_mm_andnot_si128(opaque, s), a);
+      const __m128i none = _mm_cmpeq_epi32(a, zero);  // weight 0 leaves the pixel alone
+      _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(none, d), _mm_andnot_si128(none, colour)));
+    }
+  }
+  return i;
+}
+
+// Adds source times weight to the colour, saturating; the target's alpha byte gets nothing.
+template <bool Trans>
+int addSse(uint32_t* dst, const uint32_t* src, int n, uint32_t param) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(kOpaque));
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    auto* out = reinterpret_cast<__m128i*>(dst + i);
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    if (Trans && allClear(s)) continue;
+    __m128i aLo, aHi;
+    weightsOf<Trans>(s, param, aLo, aHi);
+    const __m128i lo = div255x8(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), aLo));
+    const __m128i hi = div255x8(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), aHi));
+    const __m128i add = _mm_andnot_si128(opaque, _mm_packus_epi16(lo, hi));
+    _mm_storeu_si128(out, _mm_adds_epu8(_mm_loadu_si128(out), add));
+  }
+  return i;
+}
 #endif
 
 template <int O, bool T, bool A, int Step>
@@ -166,6 +246,10 @@ void spanKernel(uint32_t* dst, const uint32_t* src, int n, uint32_t param) {
     if (hasAvx2()) i = overOpaqueAvx2<T>(dst, src, n, param);
 #endif
     i += overOpaqueSse<T>(dst + i, src + i, n - i, param);
+  } else if constexpr (Step == 1 && O == kOver && A) {
+    i = overAlphaSse<T>(dst, src, n, param);
+  } else if constexpr (Step == 1 && O == kAdd) {
+    i = addSse<T>(dst, src, n, param);
   } else if constexpr (Step == 1 && O == kCopy && T) {
     i = copySkippingClearSse<A>(dst, src, n);
   }
@@ -190,7 +274,23 @@ void coverKernel(uint32_t* dst, const uint8_t* cover, int n, uint32_t colour, ui
   }
 }
 
-// The steps i of [0, n) for which start + i * step may fall inside [0, limit), with a step of
+// The plain loops: one pixel at a time, dividing where the formulas divide.
+template <int O, bool T, bool A, int Step>
+void referenceSpan(uint32_t* dst, const uint32_t* src, int n, uint32_t param) {
+  for (int i = 0; i < n; ++i) plot<O, T, A, true>(dst[i], src[i * Step], param);
+}
+
+template <int O, bool T, bool A>
+void referenceFill(uint32_t* dst, int n, uint32_t colour, uint32_t param) {
+  for (int i = 0; i < n; ++i) plot<O, false, A, true>(dst[i], colour | kOpaque, param);
+}
+
+template <int O, bool T, bool A>
+void referenceCover(uint32_t* dst, const uint8_t* cover, int n, uint32_t colour, uint32_t param) {
+  for (int i = 0; i < n; ++i) {
+    plot<O, true, A, true>(dst[i], (static_cast<uint32_t>(cover[i]) << 24) | colour, param);
+  }
+}
 
 template <int O, bool T, bool A>
 constexpr Kernels kernelsFor() {
@@ -198,11 +298,42 @@ constexpr Kernels kernelsFor() {
           &coverKernel<O, T, A>};
 }
 
+template <int O, bool T, bool A>
+constexpr Kernels referenceKernelsFor() {
+  return {&referenceSpan<O, T, A, 1>, &referenceSpan<O, T, A, -1>, &referenceFill<O, T, A>,
+          &referenceCover<O, T, A>};
+}
+
+// [reference][trans][target alpha]
 template <int O>
-constexpr Kernels kKernelsOf[2][2] = {{kernelsFor<O, false, false>(), kernelsFor<O, false, true>()},
-                                      {kernelsFor<O, true, false>(), kernelsFor<O, true, true>()}};
+constexpr Kernels kKernelsOf[2][2][2] = {
+    {{kernelsFor<O, false, false>(), kernelsFor<O, false, true>()},
+     {kernelsFor<O, true, false>(), kernelsFor<O, true, true>()}},
+    {{referenceKernelsFor<O, false, false>(), referenceKernelsFor<O, false, true>()},
+     {referenceKernelsFor<O, true, false>(), referenceKernelsFor<O, true, true>()}}};
+
+bool g_reference = false;
+
+struct ReciprocalTable {
+  static constexpr uint32_t kSize = 255 * 255 + 1;
+  uint64_t m[kSize] = {};
+  ReciprocalTable() {
+    for (uint32_t d = 1; d < kSize; ++d) m[d] = ((uint64_t{1} << 40) + d - 1) / d;  // ceil
+  }
+};
+const ReciprocalTable g_reciprocalTable;
 
 }  // namespace
+
+const uint64_t* const kReciprocal = g_reciprocalTable.m;
+
+void useReferenceKernels(bool on) {
+  g_reference = on;
+}
+
+bool referenceKernels() {
+  return g_reference;
+}
 
 Choice choose(const Surface& target, bool trans, bool coverage) {
   const BlendState& b = g_context.blend;
@@ -216,9 +347,10 @@ Choice choose(const Surface& target, bool trans, bool coverage) {
   if (op == kOver && !trans && param == 255) op = kCopy;
   const int t = trans ? 1 : 0;
   const int a = target.hasAlpha ? 1 : 0;
-  const Kernels* k = op == kCopy   ? &kKernelsOf<kCopy>[t][a]
-                     : op == kOver ? &kKernelsOf<kOver>[t][a]
-                                   : &kKernelsOf<kAdd>[t][a];
+  const int r = g_reference ? 1 : 0;
+  const Kernels* k = op == kCopy   ? &kKernelsOf<kCopy>[r][t][a]
+                     : op == kOver ? &kKernelsOf<kOver>[r][t][a]
+                                   : &kKernelsOf<kAdd>[r][t][a];
   return {k, param, op, trans, target.hasAlpha};
 }
 

@@ -32,8 +32,18 @@ inline uint32_t overOpaque(uint32_t d, uint32_t s, uint32_t a) {
   return kOpaque | rb | (g << 8);
 }
 
+// Exact reciprocals of the total weights of overAlpha (255 .. 65025): for every n < 2^24,
+// floor(n / d) == (n * kReciprocal[d]) >> 40, since n * (kReciprocal[d] * d - 2^40) < 2^40.
+extern const uint64_t* const kReciprocal;
+
+inline uint32_t divideExact(uint32_t n, uint32_t d) {
+  return static_cast<uint32_t>((n * kReciprocal[d]) >> 40);
+}
+
 // Source over a pixel with its own alpha: alpha a + da (1 - a), the colours weighted by how
 // much of each survives, so a transparent destination takes the source colour unchanged.
+// Reference: divide plainly; the kernels use the exact reciprocal instead.
+template <bool Reference = false>
 inline uint32_t overAlpha(uint32_t d, uint32_t s, uint32_t a) {
   const uint32_t da = alphaOf(d);
   if (da == 255) return overOpaque(d, s, a);
@@ -41,7 +51,8 @@ inline uint32_t overAlpha(uint32_t d, uint32_t s, uint32_t a) {
   const uint32_t wd = da * (255 - a);
   const uint32_t total = ws + wd;
   const auto mix = [&](uint32_t sc, uint32_t dc) {
-    return (sc * ws + dc * wd + total / 2) / total;
+    const uint32_t n = sc * ws + dc * wd + total / 2;
+    return Reference ? n / total : divideExact(n, total);
   };
   return packArgb(a + div255(wd), mix(redOf(s), redOf(d)), mix(greenOf(s), greenOf(d)),
                   mix(blueOf(s), blueOf(d)));
@@ -58,7 +69,7 @@ enum Op { kCopy = 0, kOver = 1, kAdd = 2 };
 
 // One pixel of one kernel. Trans: the source alpha counts (else the source is opaque);
 // DstAlpha: the target keeps an alpha channel (else it stays opaque).
-template <int O, bool Trans, bool DstAlpha>
+template <int O, bool Trans, bool DstAlpha, bool Reference = false>
 inline void plot(uint32_t& d, uint32_t s, uint32_t param) {
   if constexpr (O == kCopy) {
     if constexpr (Trans) {
@@ -74,7 +85,7 @@ inline void plot(uint32_t& d, uint32_t s, uint32_t param) {
       if (a == 255) {
         d = s | kOpaque;
       } else {
-        d = DstAlpha ? overAlpha(d, s, a) : overOpaque(d, s, a);
+        d = DstAlpha ? overAlpha<Reference>(d, s, a) : overOpaque(d, s, a);
       }
     } else {
       d = addSaturated(d, s, a);
@@ -103,8 +114,18 @@ struct Choice {
   bool dstAlpha = false;
 };
 
+// Whether choose() hands out the plain scalar loops the fast kernels must match pixel for pixel
+// (for the tests that compare them).
+void useReferenceKernels(bool on);
+bool referenceKernels();
+
 // The kernels of one draw call under the current blend state. `trans`: the source has alpha
 // worth reading. `coverage`: the source alpha is anti-aliasing, which blends even in copy mode.
 Choice choose(const Surface& target, bool trans, bool coverage);
+
+// Copies the source rectangle (sx, sy, w, h) to (dx, dy) under the current blend state,
+// mirrored when `turn`; whatever falls outside either surface is skipped.
+void drawRect(Surface& dst, int dx, int dy, const Surface& src, int sx, int sy, int w, int h,
+              bool trans, bool turn);
 
 }  // namespace platform

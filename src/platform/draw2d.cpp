@@ -16,26 +16,6 @@ Range mirroredStepsInside(int64_t start, int64_t n, int64_t limit) {
   return intersect({0, n}, {start + n - limit, start + n});
 }
 
-// Copies the source rectangle (sx, sy, w, h) to (dx, dy) through the chosen kernel, mirrored
-// when `turn`; whatever falls outside either surface is skipped.
-void drawRect(Surface& dst, int dx, int dy, const Surface& src, int sx, int sy, int w, int h,
-              bool trans, bool turn) {
-  const Choice c = choose(dst, trans && src.hasAlpha, false);
-  if (!c.kernels) return;
-  const Range cols =
-      intersect(stepsInside(dx, w, dst.width),
-                turn ? mirroredStepsInside(sx, w, src.width) : stepsInside(sx, w, src.width));
-  const Range rows = intersect(stepsInside(dy, h, dst.height), stepsInside(sy, h, src.height));
-  if (cols.empty() || rows.empty()) return;
-  const int i0 = static_cast<int>(cols.lo);
-  const int n = static_cast<int>(cols.hi - cols.lo);
-  const int srcCol = turn ? sx + w - 1 - i0 : sx + i0;
-  const SpanFn span = turn ? c.kernels->mirrored : c.kernels->forward;
-  for (int j = static_cast<int>(rows.lo); j < rows.hi; ++j) {
-    span(dst.row(dy + j) + dx + i0, src.row(sy + j) + srcCol, n, c.param);
-  }
-}
-
 void plotPoint(Surface& dst, int64_t x, int64_t y, uint32_t colour, const Choice& c) {
   if (x < 0 || y < 0 || x >= dst.width || y >= dst.height) return;
   c.kernels->fill(dst.row(static_cast<int>(y)) + x, 1, colour, c.param);
@@ -55,6 +35,26 @@ uint32_t colourOf(int colour) {
 }
 
 }  // namespace
+
+// Copies the source rectangle (sx, sy, w, h) to (dx, dy) through the chosen kernel, mirrored
+// when `turn`; whatever falls outside either surface is skipped.
+void drawRect(Surface& dst, int dx, int dy, const Surface& src, int sx, int sy, int w, int h,
+              bool trans, bool turn) {
+  const Choice c = choose(dst, trans && src.hasAlpha, false);
+  if (!c.kernels) return;
+  const Range cols =
+      intersect(stepsInside(dx, w, dst.width),
+                turn ? mirroredStepsInside(sx, w, src.width) : stepsInside(sx, w, src.width));
+  const Range rows = intersect(stepsInside(dy, h, dst.height), stepsInside(sy, h, src.height));
+  if (cols.empty() || rows.empty()) return;
+  const int i0 = static_cast<int>(cols.lo);
+  const int n = static_cast<int>(cols.hi - cols.lo);
+  const int srcCol = turn ? sx + w - 1 - i0 : sx + i0;
+  const SpanFn span = turn ? c.kernels->mirrored : c.kernels->forward;
+  for (int j = static_cast<int>(rows.lo); j < rows.hi; ++j) {
+    span(dst.row(dy + j) + dx + i0, src.row(sy + j) + srcCol, n, c.param);
+  }
+}
 
 void blendCoverage(int x, int y, const uint8_t* coverage, int width, int height, int pitch,
                    uint32_t colour) {

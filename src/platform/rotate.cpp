@@ -10,29 +10,9 @@
 namespace platform {
 namespace {
 
-// Samples the source along a line through image space: (u, v) + i (du, dv), nearest pixel.
-struct RotaRow {
-  const Surface* src;
-  double u, v, du, dv;
-  bool turn;
-};
-using RotaFn = void (*)(uint32_t* dst, int n, const RotaRow& row, uint32_t param);
-
-// The steps i of [0, n) for which start + i * step may fall inside [0, limit), with a step of
-// slack either side: the sampler still checks each pixel, this only skips what is surely outside.
-Range stepsNear(double start, double step, int limit, int n) {
-  if (step == 0.0) return start >= 0.0 && start < limit ? Range{0, n} : Range{0, 0};
-  double a = -start / step;
-  double b = (limit - start) / step;
-  if (a > b) std::swap(a, b);
-  const double lo = std::clamp(std::floor(a) - 1.0, 0.0, static_cast<double>(n));
-  const double hi = std::clamp(std::ceil(b) + 1.0, 0.0, static_cast<double>(n));
-  return {static_cast<int64_t>(lo), static_cast<int64_t>(hi)};
-}
-
 // Image coordinates in 32.32 fixed point: exact steps along the row, no float work per pixel.
-// Turned drawing refuses scales below kMinScale, which keeps every step and every position the
-// sampler starts from (within a step or two of the image) far inside the fixed-point range.
+// Turned drawing refuses scales below kMinScale, which keeps every step and every position
+// within a step or two of the image far inside the fixed-point range.
 constexpr double kFixedOne = 4294967296.0;
 constexpr double kMinScale = 1.0 / 65536.0;
 
@@ -40,43 +20,78 @@ int64_t toFixed(double v) {
   return static_cast<int64_t>(std::floor(v * kFixedOne));
 }
 
+// One target row walked through the image: pixel i samples column (u + i du) >> 32 and line
+// (v + i dv) >> 32; columns read mirrored when the picture is turned over.
+struct RotaRow {
+  int64_t u, v, du, dv;
+};
+
+int64_t floorDiv(int64_t a, int64_t b) {  // b > 0
+  const int64_t q = a / b;
+  return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+// The steps i (within [0, n)) at which 0 <= start + i step < limit.
+Range stepsWithin(int64_t start, int64_t step, int64_t limit, int n) {
+  Range r{0, n};
+  if (step == 0) return start >= 0 && start < limit ? r : Range{0, 0};
+  if (step > 0) {
+    r = intersect(r, {-floorDiv(start, step), -floorDiv(start - limit, step)});
+  } else {
+    r = intersect(r, {floorDiv(start - limit, -step) + 1, floorDiv(start, -step) + 1});
+  }
+  return r;
+}
+
+// The plain loop: every pixel checks that it samples inside the image.
 template <int O, bool T, bool A>
-void rotaKernel(uint32_t* dst, int n, const RotaRow& row, uint32_t param) {
-  const Surface& src = *row.src;
-  const Range near =
-      intersect(stepsNear(row.u, row.du, src.width, n), stepsNear(row.v, row.dv, src.height, n));
-  if (near.empty()) return;
-  const int i0 = static_cast<int>(near.lo);
-  int64_t u = toFixed(row.u + i0 * row.du);
-  int64_t v = toFixed(row.v + i0 * row.dv);
-  int64_t stepU = toFixed(row.du);
-  const int64_t stepV = toFixed(row.dv);
+void referenceRow(uint32_t* dst, int n, const Surface& src, const RotaRow& row, uint32_t param) {
   const auto w = static_cast<uint64_t>(src.width);
   const auto h = static_cast<uint64_t>(src.height);
-  if (row.turn) {
-    // Mirrored: column w - 1 - floor(u) is exactly floor of (w << 32) - 1 - u in fixed point.
-    u = (static_cast<int64_t>(w) << 32) - 1 - u;
-    stepU = -stepU;
-  }
-  const uint32_t* pixels = src.pixels.data();
-  for (int i = i0; i < near.hi; ++i, u += stepU, v += stepV) {
-    const auto col = static_cast<uint64_t>(u >> 32);  // floor; negatives wrap to huge values
-    const auto line = static_cast<uint64_t>(v >> 32);
+  for (int i = 0; i < n; ++i) {
+    const auto col = static_cast<uint64_t>((row.u + i * row.du) >> 32);  // negatives wrap high
+    const auto line = static_cast<uint64_t>((row.v + i * row.dv) >> 32);
     if (col >= w || line >= h) continue;
-    plot<O, T, A>(dst[i], pixels[line * w + col], param);
+    plot<O, T, A, true>(dst[i], src.pixels[line * w + col], param);
   }
 }
 
-template <int O>
-constexpr RotaFn kRotaOf[2][2] = {{&rotaKernel<O, false, false>, &rotaKernel<O, false, true>},
-                                  {&rotaKernel<O, true, false>, &rotaKernel<O, true, true>}};
+using ReferenceFn = void (*)(uint32_t*, int, const Surface&, const RotaRow&, uint32_t);
 
-RotaFn rotaKernelOf(const Choice& c) {
+template <int O>
+constexpr ReferenceFn kReferenceOf[2][2] = {
+    {&referenceRow<O, false, false>, &referenceRow<O, false, true>},
+    {&referenceRow<O, true, false>, &referenceRow<O, true, true>}};
+
+ReferenceFn referenceOf(const Choice& c) {
   const int t = c.trans ? 1 : 0;
   const int a = c.dstAlpha ? 1 : 0;
-  return c.op == kCopy   ? kRotaOf<kCopy>[t][a]
-         : c.op == kOver ? kRotaOf<kOver>[t][a]
-                         : kRotaOf<kAdd>[t][a];
+  return c.op == kCopy   ? kReferenceOf<kCopy>[t][a]
+         : c.op == kOver ? kReferenceOf<kOver>[t][a]
+                         : kReferenceOf<kAdd>[t][a];
+}
+
+// The fast loop: the exact run of pixels that sample inside the image is found first, then
+// sampled in chunks into a small buffer that the row kernel blends, skipping clear runs.
+void turnedRow(uint32_t* dst, int n, const Surface& src, const RotaRow& row, const Choice& c) {
+  const int64_t wFixed = static_cast<int64_t>(src.width) << 32;
+  const int64_t hFixed = static_cast<int64_t>(src.height) << 32;
+  const Range inside =
+      intersect(stepsWithin(row.u, row.du, wFixed, n), stepsWithin(row.v, row.dv, hFixed, n));
+  if (inside.empty()) return;
+  constexpr int kChunk = 128;
+  uint32_t buffer[kChunk];
+  const uint32_t* pixels = src.pixels.data();
+  const auto w = static_cast<int64_t>(src.width);
+  int64_t u = row.u + inside.lo * row.du;
+  int64_t v = row.v + inside.lo * row.dv;
+  for (int64_t i = inside.lo; i < inside.hi; i += kChunk) {
+    const int count = static_cast<int>(std::min<int64_t>(kChunk, inside.hi - i));
+    for (int k = 0; k < count; ++k, u += row.du, v += row.dv) {
+      buffer[k] = pixels[(v >> 32) * w + (u >> 32)];
+    }
+    c.kernels->forward(dst + i, buffer, count, c.param);
+  }
 }
 
 }  // namespace
@@ -94,7 +109,12 @@ int DrawRotaGraph2(int x, int y, int pivotX, int pivotY, double scale, double an
   if (!(scale >= platform::kMinScale) || !std::isfinite(scale) || !std::isfinite(angle)) return 0;
   const platform::Choice c = platform::choose(*dst, transFlag != FALSE && src->hasAlpha, false);
   if (!c.kernels) return 0;
-  const platform::RotaFn rota = platform::rotaKernelOf(c);
+  // Unturned and unscaled, the picture is a plain rectangle.
+  if (angle == 0.0 && scale == 1.0 && !platform::referenceKernels()) {
+    platform::drawRect(*dst, x - pivotX, y - pivotY, *src, 0, 0, src->width, src->height,
+                       transFlag != FALSE, turnFlag != FALSE);
+    return 0;
+  }
   const double cs = std::cos(angle);
   const double sn = std::sin(angle);
   // Pivot centre in image space; with y down, a positive angle turns clockwise on screen.
@@ -122,16 +142,25 @@ int DrawRotaGraph2(int x, int y, int pivotX, int pivotY, double scale, double an
   const int y1 = clampTo(std::ceil(maxY), dst->height);
   if (x0 >= x1 || y0 >= y1) return 0;
   const double inv = 1.0 / scale;
+  const platform::ReferenceFn reference =
+      platform::referenceKernels() ? platform::referenceOf(c) : nullptr;
   for (int ty = y0; ty < y1; ++ty) {
     const double dx = static_cast<double>(x0) - x;
     const double dy = static_cast<double>(ty) - y;
-    const platform::RotaRow row{src,
-                                pu + (cs * dx + sn * dy) * inv,
-                                pv + (cs * dy - sn * dx) * inv,
-                                cs * inv,
-                                -sn * inv,
-                                turnFlag != FALSE};
-    rota(dst->row(ty) + x0, x1 - x0, row, c.param);
+    platform::RotaRow row{platform::toFixed(pu + (cs * dx + sn * dy) * inv),
+                          platform::toFixed(pv + (cs * dy - sn * dx) * inv),
+                          platform::toFixed(cs * inv), platform::toFixed(-sn * inv)};
+    if (turnFlag != FALSE) {
+      // Mirrored: column w - 1 - floor(u) is exactly floor of (w << 32) - 1 - u in fixed point.
+      row.u = (static_cast<int64_t>(src->width) << 32) - 1 - row.u;
+      row.du = -row.du;
+    }
+    uint32_t* out = dst->row(ty) + x0;
+    if (reference) {
+      reference(out, x1 - x0, *src, row, c.param);
+    } else {
+      platform::turnedRow(out, x1 - x0, *src, row, c);
+    }
   }
   return 0;
 }
