@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <utility>
@@ -153,11 +154,14 @@ int stickReading(Sint16 raw) {
   return raw < 0 ? -clamped : clamped;
 }
 
-int monotonicMs() {
+int64_t monotonicMs64() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  const long long ms = static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-  return static_cast<int>(ms & 0x7FFFFFFF);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+int monotonicMs() {
+  return static_cast<int>(monotonicMs64() & 0x7FFFFFFF);
 }
 
 class SdlBackend final : public Backend {
@@ -224,12 +228,14 @@ class SdlBackend final : public Backend {
 
   // Waits on events for most of the time, then polls through the last couple of milliseconds
   // so the wait ends on the millisecond it was asked for, not a scheduler tick later.
+  // The deadline is kept in 64 bits: the 31-bit clock the game reads wraps, and a deadline
+  // past the wrap would never be reached (or would overflow) in 32.
   void sleepMs(int ms) override {
-    const int deadline = monotonicMs() + ms;
+    const int64_t deadline = monotonicMs64() + ms;
     SDL_Event event;
-    for (int left = ms; left > 0; left = deadline - monotonicMs()) {
+    for (int64_t left = ms; left > 0; left = deadline - monotonicMs64()) {
       if (left > kPollingMs) {
-        if (SDL_WaitEventTimeout(&event, left - kPollingMs)) handle(event);
+        if (SDL_WaitEventTimeout(&event, static_cast<int>(left - kPollingMs))) handle(event);
       } else {
         while (SDL_PollEvent(&event)) handle(event);
         const timespec nap{0, 100000};

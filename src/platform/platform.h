@@ -161,6 +161,9 @@ int SetupCamera_Perspective(float fov);
 // Eye at `eye`, looking along (cos v sin h, -sin v, cos v cos h), twisted by t about that axis.
 int SetCameraPositionAndAngle(VECTOR eye, float vRotate, float hRotate, float tRotate);
 int SetCameraNearFar(float nearDistance, float farDistance);
+// Where a world point lands on the draw target: x and y in pixels (pixel (i, j) covers
+// [i, i + 1) x [j, j + 1)), z the depth, inside 0..1 between the near and far planes.
+VECTOR ConvWorldPosToScreenPos(VECTOR world);
 
 int DrawLine3D(VECTOR p1, VECTOR p2, int colour);
 int DrawTriangle3D(VECTOR p1, VECTOR p2, VECTOR p3, int colour, int fillFlag);

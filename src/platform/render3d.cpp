@@ -1,31 +1,477 @@
-// 3D drawing state: whether 3D primitives test and write the depth buffer.
-// The camera and the 3D primitives below only record their arguments for now; the rasterizer
-// replaces them.
+// The 3D pipeline: camera, clipping in homogeneous coordinates, and rasterization of lines, flat
+// triangles and textured triangles into the draw target, tested against the back buffer's depth
+// buffer. Spans blend through the same kernels as 2D rows (blend.h), masked by the depth test.
+//
+// Clip space: x and y scaled by the projection, z = (view z - near) * far / (far - near) and
+// w = view z, so that 0 <= z <= w between the near and far planes and z / w is the depth.
+// Everything is clipped against the near and far planes and against a guard band of twice the
+// screen on each axis before the divide, so no coordinate that reaches the rasterizer is
+// behind the eye, at w = 0 or far outside the target: long lines cannot wrap or overflow.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+
+#include "platform/blend.h"
+#include "platform/context.h"
 #include "platform/platform.h"
-#include "platform/render_state.h"
 
 namespace platform {
 namespace {
-bool g_useDepth = false;
-bool g_writeDepth = false;
+
+constexpr double kGuard = 2.0;  // the guard band, in screen widths and heights about the centre
+constexpr int kSubBits = 8;     // sub-pixel bits of the triangle rasterizer
+constexpr int64_t kSub = int64_t{1} << kSubBits;
+constexpr int kAttrs = 6;           // u, v, red, green, blue, alpha of textured vertices
+constexpr int kMaxClipped = 3 + 6;  // a triangle gains at most one vertex per plane
+constexpr int kSegment = 16;        // textured spans divide once per this many pixels
+
+struct ClipVertex {
+  double x, y, z, w;
+  std::array<double, kAttrs> attr;
+};
+
+// A vertex after the divide: screen position, depth, and the attributes over w with 1 / w.
+struct ScreenVertex {
+  double x, y, z;
+  double invW;
+  std::array<double, kAttrs> attrOverW;
+};
+
+// Signed distances to the six clip planes; a point is inside where all are >= 0.
+constexpr int kPlanes = 6;
+double planeDistance(const ClipVertex& v, int plane) {
+  switch (plane) {
+    case 0:
+      return v.z;  // near
+    case 1:
+      return v.w - v.z;  // far
+    case 2:
+      return v.x + kGuard * v.w;  // left
+    case 3:
+      return kGuard * v.w - v.x;  // right
+    case 4:
+      return v.y + kGuard * v.w;  // bottom
+    default:
+      return kGuard * v.w - v.y;  // top
+  }
+}
+
+ClipVertex lerp(const ClipVertex& a, const ClipVertex& b, double t) {
+  ClipVertex r;
+  r.x = a.x + (b.x - a.x) * t;
+  r.y = a.y + (b.y - a.y) * t;
+  r.z = a.z + (b.z - a.z) * t;
+  r.w = a.w + (b.w - a.w) * t;
+  for (int i = 0; i < kAttrs; ++i) r.attr[i] = a.attr[i] + (b.attr[i] - a.attr[i]) * t;
+  return r;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Camera and projection.
+// ---------------------------------------------------------------------------------------------
+struct Viewport {
+  double halfW, halfH;  // the target's centre; pixel (i, j) covers [i, i + 1) x [j, j + 1)
+  double scaleX, scaleY;
+  double zScale;  // far / (far - near)
+  double nearZ;
+};
+
+Viewport viewportOf(const Surface& target) {
+  const Camera& cam = g_context.camera;
+  const double scaleY = 1.0 / std::tan(static_cast<double>(cam.fov) * 0.5);
+  const double aspect = static_cast<double>(target.width) / target.height;
+  const double nearZ = cam.nearZ;
+  const double farZ = cam.farZ;
+  return {target.width * 0.5,    target.height * 0.5,
+          scaleY / aspect,       scaleY,
+          farZ / (farZ - nearZ), nearZ};
+}
+
+ClipVertex toClip(const Viewport& vp, VECTOR p) {
+  const MATRIX& m = g_context.camera.view;
+  const double x = p.x, y = p.y, z = p.z;
+  const double vx = x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + m.m[3][0];
+  const double vy = x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + m.m[3][1];
+  const double vz = x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2] + m.m[3][2];
+  return {vx * vp.scaleX, vy * vp.scaleY, (vz - vp.nearZ) * vp.zScale, vz, {}};
+}
+
+bool finite(const ClipVertex& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w);
+}
+
+ScreenVertex toScreen(const Viewport& vp, const ClipVertex& v) {
+  const double invW = 1.0 / v.w;  // w >= near > 0 after clipping
+  ScreenVertex s;
+  s.x = vp.halfW + v.x * invW * vp.halfW;
+  s.y = vp.halfH - v.y * invW * vp.halfH;
+  s.z = v.z * invW;
+  s.invW = invW;
+  for (int i = 0; i < kAttrs; ++i) s.attrOverW[i] = v.attr[i] * invW;
+  return s;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Depth: only the back buffer has a depth buffer; 3D drawn onto other screens is not tested.
+// ---------------------------------------------------------------------------------------------
+struct DepthUse {
+  float* buffer = nullptr;  // the target's depth rows, or nullptr when there are none
+  bool test = false;
+  bool write = false;
+};
+
+DepthUse depthFor(const Surface& target) {
+  const Context& c = g_context;
+  if (&target != &c.back || c.depth.empty()) return {};
+  return {g_context.depth.data(), c.useDepth, c.writeDepth};
+}
+
+// True when a fragment at depth z is in front of (or level with) what is stored.
+inline bool depthPasses(const DepthUse& d, size_t index, float z) {
+  return !d.test || z <= d.buffer[index];
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lines: clipped as a segment, then stepped one pixel along the major axis with the minor
+// coordinate and the depth carried incrementally. Pixels whose centre lies in [start, end) along
+// the major axis are drawn, so lines joined end to end share no pixel.
+// ---------------------------------------------------------------------------------------------
+bool clipSegment(ClipVertex& a, ClipVertex& b) {
+  double t0 = 0.0, t1 = 1.0;
+  for (int p = 0; p < kPlanes; ++p) {
+    const double da = planeDistance(a, p);
+    const double db = planeDistance(b, p);
+    if (da < 0.0 && db < 0.0) return false;
+    if (da < 0.0) t0 = std::max(t0, da / (da - db));  // signs differ: da - db != 0
+    if (db < 0.0) t1 = std::min(t1, da / (da - db));
+  }
+  if (t0 > t1) return false;
+  const ClipVertex from = a;
+  if (t0 > 0.0) a = lerp(from, b, t0);
+  if (t1 < 1.0) b = lerp(from, b, t1);
+  return true;
+}
+
+void plotLinePixel(Surface& dst, const DepthUse& depth, const Choice& c, int x, int y, float z,
+                   uint32_t colour) {
+  const size_t index = static_cast<size_t>(y) * static_cast<size_t>(dst.width) + x;
+  if (depth.buffer) {
+    if (!depthPasses(depth, index, z)) return;
+    if (depth.write) depth.buffer[index] = z;
+  }
+  uint32_t& pixel = dst.pixels[index];
+  if (c.op == kCopy) {
+    pixel = colour | kOpaque;
+  } else {
+    c.kernels->fill(&pixel, 1, colour, c.param);
+  }
+}
+
+void rasterLine(Surface& dst, const ScreenVertex& a, const ScreenVertex& b, uint32_t colour,
+                const Choice& c) {
+  const DepthUse depth = depthFor(dst);
+  const double dx = b.x - a.x;
+  const double dy = b.y - a.y;
+  const bool xMajor = std::abs(dx) >= std::abs(dy);
+  const double majorA = xMajor ? a.x : a.y;
+  const double majorB = xMajor ? b.x : b.y;
+  if (majorA == majorB) return;
+  const double majorLen = majorB - majorA;
+  const double minorSlope = (xMajor ? dy : dx) / majorLen;
+  const double depthSlope = (b.z - a.z) / majorLen;
+  const int limit = xMajor ? dst.width : dst.height;
+  const int minorLimit = xMajor ? dst.height : dst.width;
+  const double lo = std::min(majorA, majorB);
+  const double hi = std::max(majorA, majorB);
+  const int first = std::max(0, static_cast<int>(std::ceil(lo - 0.5)));
+  const int end = std::min(limit, static_cast<int>(std::ceil(hi - 0.5)));
+  if (first >= end) return;
+  const double offset = first + 0.5 - majorA;
+  double minor = (xMajor ? a.y : a.x) + offset * minorSlope;
+  double z = a.z + offset * depthSlope;
+  for (int i = first; i < end; ++i, minor += minorSlope, z += depthSlope) {
+    const int m = static_cast<int>(std::floor(minor));
+    if (m < 0 || m >= minorLimit) continue;
+    const float zf = static_cast<float>(std::clamp(z, 0.0, 1.0));
+    if (xMajor) {
+      plotLinePixel(dst, depth, c, i, m, zf, colour);
+    } else {
+      plotLinePixel(dst, depth, c, m, i, zf, colour);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Triangles: Sutherland-Hodgman against the six planes, a fan over what is left, and edge
+// functions in fixed point with the top-left rule, solved once per row and edge for the exact
+// first and last pixel, so the pixel loop tests nothing but depth.
+// ---------------------------------------------------------------------------------------------
+int clipPolygon(std::array<ClipVertex, kMaxClipped>& poly, int count) {
+  std::array<ClipVertex, kMaxClipped> out;
+  for (int p = 0; p < kPlanes && count > 0; ++p) {
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+      const ClipVertex& cur = poly[i];
+      const ClipVertex& next = poly[(i + 1) % count];
+      const double dc = planeDistance(cur, p);
+      const double dn = planeDistance(next, p);
+      if (dc >= 0.0) out[n++] = cur;
+      if ((dc >= 0.0) != (dn >= 0.0)) out[n++] = lerp(cur, next, dc / (dc - dn));
+    }
+    std::copy_n(out.begin(), n, poly.begin());
+    count = n;
+  }
+  return count;
+}
+
+int64_t floorDiv(int64_t a, int64_t b) {  // b > 0
+  const int64_t q = a / b;
+  return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+struct Edge {
+  int64_t a;  // -dy: the edge function's change per sub-pixel step in x
+  int64_t dx, dy, x0, y0;
+  int64_t bias;  // 0 on top and left edges, which own the pixels centred on them; else 1
+};
+
+// The pixels [first, end) of row `y` inside every edge.
+Range spanOf(const std::array<Edge, 3>& edges, int y, int width) {
+  int64_t first = 0, end = width;
+  const int64_t py = y * kSub + kSub / 2;
+  for (const Edge& e : edges) {
+    // E(px) = a px + k, wanted >= bias, at px = x kSub + kSub / 2.
+    const int64_t k = e.dx * (py - e.y0) + e.dy * e.x0;
+    const int64_t half = e.a * (kSub / 2);
+    if (e.a == 0) {
+      if (k < e.bias) return {0, 0};
+    } else if (e.a > 0) {
+      first = std::max(first, -floorDiv(-(e.bias - k - half), e.a * kSub));
+    } else {
+      end = std::min(end, floorDiv(k + half - e.bias, -e.a * kSub) + 1);
+    }
+  }
+  return {first, end};
+}
+
+// An attribute as a plane over the screen: value at (x, y) = base + x * dx + y * dy.
+struct Plane {
+  double base, dx, dy;
+  double at(double x, double y) const { return base + x * dx + y * dy; }
+};
+
+struct Setup {
+  std::array<Edge, 3> edges;
+  int rowFirst, rowEnd;
+  double px[3], py[3];  // the snapped positions
+  double area;
+};
+
+bool setupTriangle(const ScreenVertex* v[3], int height, Setup& s) {
+  int64_t X[3], Y[3];
+  for (int i = 0; i < 3; ++i) {
+    X[i] = std::llround(v[i]->x * kSub);
+    Y[i] = std::llround(v[i]->y * kSub);
+  }
+  const int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+  if (area == 0) return false;
+  if (area < 0) {  // wind every triangle the same way; both faces are drawn
+    std::swap(X[1], X[2]);
+    std::swap(Y[1], Y[2]);
+    std::swap(v[1], v[2]);
+  }
+  for (int i = 0; i < 3; ++i) {
+    const int j = (i + 1) % 3;
+    const int64_t dx = X[j] - X[i];
+    const int64_t dy = Y[j] - Y[i];
+    const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
+    s.edges[i] = {-dy, dx, dy, X[i], Y[i], topLeft ? 0 : 1};
+    s.px[i] = static_cast<double>(X[i]) / kSub;
+    s.py[i] = static_cast<double>(Y[i]) / kSub;
+  }
+  s.area = static_cast<double>(std::abs(area)) / (kSub * kSub);
+  const int64_t minY = std::min({Y[0], Y[1], Y[2]});
+  const int64_t maxY = std::max({Y[0], Y[1], Y[2]});
+  // Rows whose centre y kSub + kSub / 2 lies within [minY, maxY].
+  s.rowFirst = static_cast<int>(std::max<int64_t>(0, -floorDiv(-(minY - kSub / 2), kSub)));
+  s.rowEnd = static_cast<int>(std::min<int64_t>(height, floorDiv(maxY - kSub / 2, kSub) + 1));
+  return s.rowFirst < s.rowEnd;
+}
+
+Plane planeOf(const Setup& s, double f0, double f1, double f2) {
+  const double x10 = s.px[1] - s.px[0], y10 = s.py[1] - s.py[0];
+  const double x20 = s.px[2] - s.px[0], y20 = s.py[2] - s.py[0];
+  const double dx = ((f1 - f0) * y20 - (f2 - f0) * y10) / s.area;
+  const double dy = ((f2 - f0) * x10 - (f1 - f0) * x20) / s.area;
+  return {f0 - s.px[0] * dx - s.py[0] * dy, dx, dy};
+}
+
+void rasterFlat(Surface& dst, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c3,
+                uint32_t colour, const Choice& c) {
+  const ScreenVertex* v[3] = {&a, &b, &c3};
+  Setup s;
+  if (!setupTriangle(v, dst.height, s)) return;
+  const DepthUse depth = depthFor(dst);
+  const Plane zPlane = planeOf(s, v[0]->z, v[1]->z, v[2]->z);
+  for (int y = s.rowFirst; y < s.rowEnd; ++y) {
+    const Range span = spanOf(s.edges, y, dst.width);
+    if (span.empty()) continue;
+    uint32_t* row = dst.row(y);
+    const int x0 = static_cast<int>(span.lo);
+    const int x1 = static_cast<int>(span.hi);
+    if (!depth.buffer) {
+      c.kernels->fill(row + x0, x1 - x0, colour, c.param);
+      continue;
+    }
+    float* zRow = depth.buffer + static_cast<size_t>(y) * dst.width;
+    double z = zPlane.at(x0 + 0.5, y + 0.5);
+    int runStart = -1;
+    for (int x = x0; x < x1; ++x, z += zPlane.dx) {
+      const float zf = static_cast<float>(std::clamp(z, 0.0, 1.0));
+      if (!depth.test || zf <= zRow[x]) {
+        if (depth.write) zRow[x] = zf;
+        if (runStart < 0) runStart = x;
+      } else if (runStart >= 0) {
+        c.kernels->fill(row + runStart, x - runStart, colour, c.param);
+        runStart = -1;
+      }
+    }
+    if (runStart >= 0) c.kernels->fill(row + runStart, x1 - runStart, colour, c.param);
+  }
+}
+
+// What textured spans read: the texture, whether its alpha counts, and the material tint.
+struct Texturing {
+  const Surface* texture;
+  bool useTextureAlpha;
+  uint32_t tintR, tintG, tintB;
+};
+
+inline uint32_t shade(const Texturing& t, uint32_t texel, const double* attr) {
+  const auto channel = [](double v) {
+    return static_cast<uint32_t>(std::clamp(v, 0.0, 255.0) + 0.5);
+  };
+  uint32_t r = div255(redOf(texel) * channel(attr[2]));
+  uint32_t g = div255(greenOf(texel) * channel(attr[3]));
+  uint32_t b = div255(blueOf(texel) * channel(attr[4]));
+  if (t.tintR != 255) r = div255(r * t.tintR);
+  if (t.tintG != 255) g = div255(g * t.tintG);
+  if (t.tintB != 255) b = div255(b * t.tintB);
+  const uint32_t ta = t.useTextureAlpha ? alphaOf(texel) : 255u;
+  return packArgb(div255(ta * channel(attr[5])), r, g, b);
+}
+
+inline uint32_t sample(const Surface& tex, double u, double v) {
+  const double fx = std::clamp(u * tex.width, 0.0, tex.width - 0.5);
+  const double fy = std::clamp(v * tex.height, 0.0, tex.height - 0.5);
+  return tex.row(static_cast<int>(fy))[static_cast<int>(fx)];
+}
+
+void rasterTextured(Surface& dst, const ScreenVertex& a, const ScreenVertex& b,
+                    const ScreenVertex& c3, const Texturing& tex, const Choice& c) {
+  const ScreenVertex* v[3] = {&a, &b, &c3};
+  Setup s;
+  if (!setupTriangle(v, dst.height, s)) return;
+  const DepthUse depth = depthFor(dst);
+  const Plane zPlane = planeOf(s, v[0]->z, v[1]->z, v[2]->z);
+  const Plane qPlane = planeOf(s, v[0]->invW, v[1]->invW, v[2]->invW);
+  std::array<Plane, kAttrs> attrPlanes;
+  for (int i = 0; i < kAttrs; ++i) {
+    attrPlanes[i] = planeOf(s, v[0]->attrOverW[i], v[1]->attrOverW[i], v[2]->attrOverW[i]);
+  }
+  uint32_t* scratch = g_context.scratch.data();
+  for (int y = s.rowFirst; y < s.rowEnd; ++y) {
+    const Range span = spanOf(s.edges, y, dst.width);
+    if (span.empty()) continue;
+    uint32_t* row = dst.row(y);
+    float* zRow = depth.buffer ? depth.buffer + static_cast<size_t>(y) * dst.width : nullptr;
+    const int x0 = static_cast<int>(span.lo);
+    const int x1 = static_cast<int>(span.hi);
+    const double cy = y + 0.5;
+    double z = zPlane.at(x0 + 0.5, cy);
+    int runStart = -1;
+    // Attributes are exact (divided by the interpolated 1 / w) at the ends of each segment and
+    // stepped linearly between them.
+    std::array<double, kAttrs> now{}, step{};
+    const auto exactAt = [&](double cx, std::array<double, kAttrs>& out) {
+      const double w = 1.0 / qPlane.at(cx, cy);
+      for (int i = 0; i < kAttrs; ++i) out[i] = attrPlanes[i].at(cx, cy) * w;
+    };
+    exactAt(x0 + 0.5, now);
+    for (int segStart = x0; segStart < x1; segStart += kSegment) {
+      const int segEnd = std::min(x1, segStart + kSegment);
+      std::array<double, kAttrs> next;
+      exactAt(segEnd + 0.5, next);
+      const double inv = 1.0 / (segEnd - segStart + 0.0);
+      for (int i = 0; i < kAttrs; ++i) step[i] = (next[i] - now[i]) * inv;
+      for (int x = segStart; x < segEnd; ++x, z += zPlane.dx) {
+        const float zf = static_cast<float>(std::clamp(z, 0.0, 1.0));
+        bool draw = !zRow || !depth.test || zf <= zRow[x];
+        uint32_t src = 0;
+        if (draw) {
+          src = shade(tex, sample(*tex.texture, now[0], now[1]), now.data());
+          draw = alphaOf(src) != 0;  // clear texels leave colour and depth alone
+        }
+        if (draw) {
+          if (zRow && depth.write) zRow[x] = zf;
+          scratch[x] = src;
+          if (runStart < 0) runStart = x;
+        } else if (runStart >= 0) {
+          c.kernels->forward(row + runStart, scratch + runStart, x - runStart, c.param);
+          runStart = -1;
+        }
+        for (int i = 0; i < kAttrs; ++i) now[i] += step[i];
+      }
+      now = next;
+    }
+    if (runStart >= 0)
+      c.kernels->forward(row + runStart, scratch + runStart, x1 - runStart, c.param);
+  }
+}
+
+uint32_t colourOf(int colour) {
+  return static_cast<uint32_t>(colour) & 0x00FFFFFFu;
+}
+
+uint32_t toByte(float v) {
+  const float clamped = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+  return static_cast<uint32_t>(std::lround(clamped * 255.0f));
+}
+
+void drawLine(Surface& dst, const Viewport& vp, VECTOR p1, VECTOR p2, uint32_t colour,
+              const Choice& c) {
+  ClipVertex a = toClip(vp, p1);
+  ClipVertex b = toClip(vp, p2);
+  if (!finite(a) || !finite(b) || !clipSegment(a, b)) return;
+  rasterLine(dst, toScreen(vp, a), toScreen(vp, b), colour, c);
+}
+
 }  // namespace
 
-bool depthTestEnabled() {
-  return g_useDepth;
-}
-bool depthWriteEnabled() {
-  return g_writeDepth;
+void resetCamera() {
+  Context& c = g_context;
+  c.camera.view = MGetIdent();
+  c.camera.fov = std::numbers::pi_v<float> / 3.0f;
+  c.camera.nearZ = 1.0f;
+  c.camera.farZ = 30000.0f;
+  c.useDepth = false;
+  c.writeDepth = false;
+  c.materialTint = 0xFFFFFFu;
 }
 
 }  // namespace platform
 
+using platform::g_context;
+
 int SetUseZBuffer3D(int flag) {
-  platform::g_useDepth = flag != 0;
+  g_context.useDepth = flag != FALSE;
   return 0;
 }
 
 int SetWriteZBuffer3D(int flag) {
-  platform::g_writeDepth = flag != 0;
+  g_context.writeDepth = flag != FALSE;
   return 0;
 }
 
@@ -38,25 +484,147 @@ COLOR_F GetColorF(float red, float green, float blue, float alpha) {
   return COLOR_F{red, green, blue, alpha};
 }
 
-// Placeholders until the 3D rasterizer lands: they accept their arguments and draw nothing.
-int SetMaterialParam(MATERIALPARAM) {
+// There is no lighting model beyond this: a lit polygon shows its texture and vertex colours
+// times the material's emissive, ambient and diffuse colours added up (as lit by one white
+// light facing it), at most full brightness. The game's white emissive material gives full.
+int SetMaterialParam(MATERIALPARAM material) {
+  const auto channel = [&](float e, float a, float d) { return platform::toByte(e + a + d); };
+  const uint32_t r = channel(material.Emissive.r, material.Ambient.r, material.Diffuse.r);
+  const uint32_t g = channel(material.Emissive.g, material.Ambient.g, material.Diffuse.g);
+  const uint32_t b = channel(material.Emissive.b, material.Ambient.b, material.Diffuse.b);
+  g_context.materialTint = (r << 16) | (g << 8) | b;
   return 0;
 }
-int SetupCamera_Perspective(float) {
+
+int SetupCamera_Perspective(float fov) {
+  if (!(fov > 0.0f && fov < std::numbers::pi_v<float>)) return -1;
+  g_context.camera.fov = fov;
   return 0;
 }
-int SetCameraPositionAndAngle(VECTOR, float, float, float) {
+
+// The view looks along d = (cos v sin h, -sin v, cos v cos h) with the up vector turned by the
+// twist t about it. The look-at is built at the origin and then moved to the eye, which gives
+// the look-at from eye toward eye + d without rounding eye + d: far from the origin that sum
+// would bend the view direction.
+int SetCameraPositionAndAngle(VECTOR eye, float vRotate, float hRotate, float tRotate) {
+  const float sv = std::sin(vRotate), cv = std::cos(vRotate);
+  const float sh = std::sin(hRotate), ch = std::cos(hRotate);
+  const float st = std::sin(tRotate), ct = std::cos(tRotate);
+  const VECTOR dir = VGet(cv * sh, -sv, cv * ch);
+  const VECTOR up = VGet(sh * sv * ct - ch * st, cv * ct, ch * sv * ct + sh * st);
+  const VECTOR origin = VGet(0.0f, 0.0f, 0.0f);
+  MATRIX view;
+  CreateLookAtMatrix(&view, &origin, &dir, &up);
+  for (int c = 0; c < 3; ++c) {
+    view.m[3][c] = -(eye.x * view.m[0][c] + eye.y * view.m[1][c] + eye.z * view.m[2][c]);
+  }
+  for (const auto& row : view.m) {
+    for (const float e : row) {
+      if (!std::isfinite(e)) return -1;
+    }
+  }
+  g_context.camera.view = view;
   return 0;
 }
-int SetCameraNearFar(float, float) {
+
+int SetCameraNearFar(float nearDistance, float farDistance) {
+  if (!(nearDistance > 0.0f && farDistance > nearDistance && std::isfinite(farDistance))) {
+    return -1;
+  }
+  g_context.camera.nearZ = nearDistance;
+  g_context.camera.farZ = farDistance;
   return 0;
 }
-int DrawLine3D(VECTOR, VECTOR, int) {
+
+VECTOR ConvWorldPosToScreenPos(VECTOR world) {
+  const platform::Surface* dst = platform::drawTarget();
+  if (!dst) return VGet(0.0f, 0.0f, -1.0f);
+  const platform::Viewport vp = platform::viewportOf(*dst);
+  const platform::ClipVertex c = platform::toClip(vp, world);
+  if (!(c.w > 0.0)) return VGet(0.0f, 0.0f, -1.0f);
+  const platform::ScreenVertex s = platform::toScreen(vp, c);
+  return VGet(static_cast<float>(s.x), static_cast<float>(s.y), static_cast<float>(s.z));
+}
+
+int DrawLine3D(VECTOR p1, VECTOR p2, int colour) {
+  platform::Surface* dst = platform::drawTarget();
+  if (!dst) return -1;
+  const platform::Choice c = platform::choose(*dst, false, false);
+  if (!c.kernels) return 0;
+  platform::drawLine(*dst, platform::viewportOf(*dst), p1, p2, platform::colourOf(colour), c);
   return 0;
 }
-int DrawTriangle3D(VECTOR, VECTOR, VECTOR, int, int) {
+
+int DrawTriangle3D(VECTOR p1, VECTOR p2, VECTOR p3, int colour, int fillFlag) {
+  platform::Surface* dst = platform::drawTarget();
+  if (!dst) return -1;
+  const platform::Choice c = platform::choose(*dst, false, false);
+  if (!c.kernels) return 0;
+  const platform::Viewport vp = platform::viewportOf(*dst);
+  const uint32_t rgb = platform::colourOf(colour);
+  if (fillFlag == FALSE) {
+    platform::drawLine(*dst, vp, p1, p2, rgb, c);
+    platform::drawLine(*dst, vp, p2, p3, rgb, c);
+    platform::drawLine(*dst, vp, p3, p1, rgb, c);
+    return 0;
+  }
+  std::array<platform::ClipVertex, platform::kMaxClipped> poly;
+  poly[0] = platform::toClip(vp, p1);
+  poly[1] = platform::toClip(vp, p2);
+  poly[2] = platform::toClip(vp, p3);
+  if (!platform::finite(poly[0]) || !platform::finite(poly[1]) || !platform::finite(poly[2])) {
+    return 0;
+  }
+  const int n = platform::clipPolygon(poly, 3);
+  if (n < 3) return 0;
+  std::array<platform::ScreenVertex, platform::kMaxClipped> screen;
+  for (int i = 0; i < n; ++i) screen[i] = platform::toScreen(vp, poly[i]);
+  for (int i = 1; i + 1 < n; ++i) {
+    platform::rasterFlat(*dst, screen[0], screen[i], screen[i + 1], rgb, c);
+  }
   return 0;
 }
-int DrawPolygonIndexed3D(const VERTEX3D*, int, const unsigned short*, int, int image, int) {
-  return image == -1 ? -1 : 0;
+
+int DrawPolygonIndexed3D(const VERTEX3D* vertices, int vertexCount, const unsigned short* indices,
+                         int polygonCount, int image, int transFlag) {
+  const platform::Surface* texture = platform::imageOf(image);
+  platform::Surface* dst = platform::drawTarget();
+  if (!texture || !dst) return -1;
+  if (polygonCount <= 0) return 0;
+  if (!vertices || !indices || vertexCount <= 0) return -1;
+  const platform::Choice c = platform::choose(*dst, true, false);
+  if (!c.kernels) return 0;
+  const uint32_t tint = g_context.materialTint;
+  const platform::Texturing tex{texture, transFlag != FALSE && texture->hasAlpha, tint >> 16,
+                                (tint >> 8) & 0xFFu, tint & 0xFFu};
+  const platform::Viewport vp = platform::viewportOf(*dst);
+  for (int t = 0; t < polygonCount; ++t) {
+    std::array<platform::ClipVertex, platform::kMaxClipped> poly;
+    bool valid = true;
+    for (int k = 0; k < 3; ++k) {
+      const int index = indices[static_cast<size_t>(t) * 3 + k];
+      if (index >= vertexCount) {  // a triangle naming a vertex that is not there is skipped
+        valid = false;
+        break;
+      }
+      const VERTEX3D& vx = vertices[index];
+      poly[k] = platform::toClip(vp, vx.pos);
+      poly[k].attr = {vx.u,
+                      vx.v,
+                      static_cast<double>(vx.dif.r),
+                      static_cast<double>(vx.dif.g),
+                      static_cast<double>(vx.dif.b),
+                      static_cast<double>(vx.dif.a)};
+      valid = valid && platform::finite(poly[k]) && std::isfinite(vx.u) && std::isfinite(vx.v);
+    }
+    if (!valid) continue;
+    const int n = platform::clipPolygon(poly, 3);
+    if (n < 3) continue;
+    std::array<platform::ScreenVertex, platform::kMaxClipped> screen;
+    for (int i = 0; i < n; ++i) screen[i] = platform::toScreen(vp, poly[i]);
+    for (int i = 1; i + 1 < n; ++i) {
+      platform::rasterTextured(*dst, screen[0], screen[i], screen[i + 1], tex, c);
+    }
+  }
+  return 0;
 }

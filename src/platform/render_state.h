@@ -27,10 +27,6 @@ BlendState blendState();
 void blendCoverage(int x, int y, const uint8_t* coverage, int width, int height, int pitch,
                    uint32_t colour);
 
-// 3D state set by SetUseZBuffer3D / SetWriteZBuffer3D, read by the 3D drawing.
-bool depthTestEnabled();
-bool depthWriteEnabled();
-
 // Text state, owned by text.cpp and driven by startRenderer / stopRenderer.
 void resetText();
 void releaseText();

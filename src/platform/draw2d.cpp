@@ -1,0 +1,165 @@
+// 2D shapes and pictures: whole and cut-out pictures (mirrored or not), lines, boxes and the
+// coverage masks text is drawn through, all clipped to the target and blended by blend.h.
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+
+#include "platform/blend.h"
+#include "platform/context.h"
+#include "platform/platform.h"
+
+namespace platform {
+namespace {
+
+// The steps i of [0, n) whose mirrored position start + n - 1 - i lies inside [0, limit).
+Range mirroredStepsInside(int64_t start, int64_t n, int64_t limit) {
+  return intersect({0, n}, {start + n - limit, start + n});
+}
+
+void plotPoint(Surface& dst, int64_t x, int64_t y, uint32_t colour, const Choice& c) {
+  if (x < 0 || y < 0 || x >= dst.width || y >= dst.height) return;
+  c.kernels->fill(dst.row(static_cast<int>(y)) + x, 1, colour, c.param);
+}
+
+void fillRect(Surface& dst, int x1, int y1, int x2, int y2, uint32_t colour, const Choice& c) {
+  const int xa = std::max(x1, 0);
+  const int xb = std::min(x2, dst.width);
+  const int ya = std::max(y1, 0);
+  const int yb = std::min(y2, dst.height);
+  if (xa >= xb || ya >= yb) return;
+  for (int y = ya; y < yb; ++y) c.kernels->fill(dst.row(y) + xa, xb - xa, colour, c.param);
+}
+
+uint32_t colourOf(int colour) {
+  return static_cast<uint32_t>(colour) & 0x00FFFFFFu;
+}
+
+}  // namespace
+
+// Copies the source rectangle (sx, sy, w, h) to (dx, dy) through the chosen kernel, mirrored
+// when `turn`; whatever falls outside either surface is skipped.
+void drawRect(Surface& dst, int dx, int dy, const Surface& src, int sx, int sy, int w, int h,
+              bool trans, bool turn) {
+  const Choice c = choose(dst, trans && src.hasAlpha, false);
+  if (!c.kernels) return;
+  const Range cols =
+      intersect(stepsInside(dx, w, dst.width),
+                turn ? mirroredStepsInside(sx, w, src.width) : stepsInside(sx, w, src.width));
+  const Range rows = intersect(stepsInside(dy, h, dst.height), stepsInside(sy, h, src.height));
+  if (cols.empty() || rows.empty()) return;
+  const int i0 = static_cast<int>(cols.lo);
+  const int n = static_cast<int>(cols.hi - cols.lo);
+  const int srcCol = turn ? sx + w - 1 - i0 : sx + i0;
+  const SpanFn span = turn ? c.kernels->mirrored : c.kernels->forward;
+  for (int j = static_cast<int>(rows.lo); j < rows.hi; ++j) {
+    span(dst.row(dy + j) + dx + i0, src.row(sy + j) + srcCol, n, c.param);
+  }
+}
+
+void blendCoverage(int x, int y, const uint8_t* coverage, int width, int height, int pitch,
+                   uint32_t colour) {
+  Surface* dst = drawTarget();
+  if (!dst || !coverage) return;
+  const Choice c = choose(*dst, true, true);
+  if (!c.kernels) return;
+  const Range cols = stepsInside(x, width, dst->width);
+  const Range rows = stepsInside(y, height, dst->height);
+  if (cols.empty() || rows.empty()) return;
+  const int i0 = static_cast<int>(cols.lo);
+  const int n = static_cast<int>(cols.hi - cols.lo);
+  for (int j = static_cast<int>(rows.lo); j < rows.hi; ++j) {
+    const uint8_t* cover = coverage + static_cast<ptrdiff_t>(j) * pitch + i0;
+    c.kernels->cover(dst->row(y + j) + x + i0, cover, n, colour & 0x00FFFFFFu, c.param);
+  }
+}
+
+}  // namespace platform
+
+int GetColor(int red, int green, int blue) {
+  const auto c = [](int v) { return std::clamp(v, 0, 255); };
+  return (c(red) << 16) | (c(green) << 8) | c(blue);
+}
+
+int DrawGraph(int x, int y, int handle, int transFlag) {
+  const platform::Surface* src = platform::imageOf(handle);
+  platform::Surface* dst = platform::drawTarget();
+  if (!src || !dst) return -1;
+  platform::drawRect(*dst, x, y, *src, 0, 0, src->width, src->height, transFlag != FALSE, false);
+  return 0;
+}
+
+int DrawRectGraph(int destX, int destY, int srcX, int srcY, int width, int height, int handle,
+                  int transFlag, int turnFlag) {
+  const platform::Surface* src = platform::imageOf(handle);
+  platform::Surface* dst = platform::drawTarget();
+  if (!src || !dst) return -1;
+  platform::drawRect(*dst, destX, destY, *src, srcX, srcY, width, height, transFlag != FALSE,
+                     turnFlag != FALSE);
+  return 0;
+}
+
+// One pixel wide, from (x1, y1) toward (x2, y2) with the end point left out, so that lines
+// joined end to end plot every pixel once. The minor axis steps where the true line is nearest;
+// only the steps inside the target are walked.
+int DrawLine(int x1, int y1, int x2, int y2, int colour, int thickness) {
+  (void)thickness;  // the game draws hairlines only
+  platform::Surface* dst = platform::drawTarget();
+  if (!dst) return -1;
+  const platform::Choice c = platform::choose(*dst, false, false);
+  if (!c.kernels) return 0;
+  const int64_t adx = std::abs(static_cast<int64_t>(x2) - x1);
+  const int64_t ady = std::abs(static_cast<int64_t>(y2) - y1);
+  const bool xMajor = adx >= ady;
+  const int64_t major = xMajor ? adx : ady;
+  const int64_t minor = xMajor ? ady : adx;
+  if (major == 0) return 0;
+  const int sMajor = (xMajor ? x2 - int64_t{x1} : y2 - int64_t{y1}) < 0 ? -1 : 1;
+  const int sMinor = (xMajor ? y2 - int64_t{y1} : x2 - int64_t{x1}) < 0 ? -1 : 1;
+  const int64_t start = xMajor ? x1 : y1;
+  const int64_t minorStart = xMajor ? y1 : x1;
+  const int64_t limit = xMajor ? dst->width : dst->height;
+  // Steps whose major coordinate start + sMajor * k lies inside the target.
+  const platform::Range ks = sMajor > 0
+                                 ? platform::stepsInside(start, major, limit)
+                                 : platform::intersect({0, major}, {start - limit + 1, start + 1});
+  if (ks.empty()) return 0;
+  // Minor offset at step k: floor((2 k minor + major) / (2 major)), carried as quotient and rest.
+  const int64_t den = 2 * major;
+  const int64_t num = 2 * ks.lo * minor + major;
+  int64_t q = num / den;
+  int64_t rest = num % den;
+  const uint32_t rgb = platform::colourOf(colour);
+  for (int64_t k = ks.lo; k < ks.hi; ++k) {
+    const int64_t a = start + sMajor * k;
+    const int64_t b = minorStart + sMinor * q;
+    platform::plotPoint(*dst, xMajor ? a : b, xMajor ? b : a, rgb, c);
+    rest += 2 * minor;
+    if (rest >= den) {
+      rest -= den;
+      ++q;
+    }
+  }
+  return 0;
+}
+
+// Covers x1 <= x < x2, y1 <= y < y2 (corners given in either order). The outline visits each
+// of its pixels once, so a translucent outline has even corners.
+int DrawBox(int x1, int y1, int x2, int y2, int colour, int fillFlag) {
+  platform::Surface* dst = platform::drawTarget();
+  if (!dst) return -1;
+  const platform::Choice c = platform::choose(*dst, false, false);
+  if (!c.kernels) return 0;
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  if (x1 == x2 || y1 == y2) return 0;
+  const uint32_t rgb = platform::colourOf(colour);
+  if (fillFlag != FALSE || x2 - x1 <= 2 || y2 - y1 <= 2) {
+    platform::fillRect(*dst, x1, y1, x2, y2, rgb, c);
+    return 0;
+  }
+  platform::fillRect(*dst, x1, y1, x2, y1 + 1, rgb, c);
+  platform::fillRect(*dst, x1, y2 - 1, x2, y2, rgb, c);
+  platform::fillRect(*dst, x1, y1 + 1, x1 + 1, y2 - 1, rgb, c);
+  platform::fillRect(*dst, x2 - 1, y1 + 1, x2, y2 - 1, rgb, c);
+  return 0;
+}

@@ -1,0 +1,231 @@
+// Images and screens by handle, the draw target, clearing and screen copies, and the renderer's
+// one start and one stop. Depends on context.h (the record it manages) and the PNG decoder.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/context.h"
+#include "platform/platform.h"
+
+namespace platform {
+
+Context g_context;
+
+namespace {
+
+const Surface g_noSurface;
+
+Slot* slotOf(int handle) {
+  if (handle < 0) return nullptr;
+  const int index = handle & kIndexMask;
+  if (static_cast<size_t>(index) >= g_context.slots.size()) return nullptr;
+  Slot& slot = g_context.slots[static_cast<size_t>(index)];
+  return slot.live && slot.handle(index) == handle ? &slot : nullptr;
+}
+
+// A free slot whose storage holds `pixelCount` pixels, the smallest such; else any free slot;
+// else a new one. A freed slot keeps its storage because the cockpit display makes and deletes
+// full-screen temporaries every frame and must not allocate once warmed up. -1 when full.
+int freeSlotFor(size_t pixelCount) {
+  auto& slots = g_context.slots;
+  int best = -1;
+  int anyFree = -1;
+  for (size_t i = 0; i < slots.size(); ++i) {
+    const Slot& slot = slots[i];
+    if (slot.live || slot.retired()) continue;
+    const size_t capacity = slot.surface.pixels.capacity();
+    if (anyFree < 0) anyFree = static_cast<int>(i);
+    if (capacity >= pixelCount &&
+        (best < 0 || capacity < slots[static_cast<size_t>(best)].surface.pixels.capacity())) {
+      best = static_cast<int>(i);
+    }
+  }
+  if (best >= 0) return best;
+  if (anyFree >= 0) return anyFree;
+  if (slots.size() > static_cast<size_t>(kIndexMask)) return -1;
+  slots.emplace_back();
+  return static_cast<int>(slots.size() - 1);
+}
+
+int claimSlot(int index) {
+  Slot& slot = g_context.slots[static_cast<size_t>(index)];
+  ++slot.generation;
+  slot.live = true;
+  return slot.handle(index);
+}
+
+bool validSize(int width, int height) {
+  return width > 0 && height > 0 && width <= kMaxPngSide && height <= kMaxPngSide;
+}
+
+int makeSurface(int width, int height, bool hasAlpha, uint32_t fill) {
+  if (!g_context.running || !validSize(width, height)) return -1;
+  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+  const int index = freeSlotFor(count);
+  if (index < 0) return -1;
+  Surface& surface = g_context.slots[static_cast<size_t>(index)].surface;
+  surface.width = width;
+  surface.height = height;
+  surface.hasAlpha = hasAlpha;
+  surface.pixels.assign(count, fill);  // stays within the kept storage when it is big enough
+  return claimSlot(index);
+}
+
+uint32_t clearColourOf(const Surface& surface) {
+  return surface.hasAlpha ? kTransparent : kOpaqueBlack;
+}
+
+}  // namespace
+
+Surface* imageOf(int handle) {
+  Slot* slot = slotOf(handle);
+  return slot ? &slot->surface : nullptr;
+}
+
+Surface* surfaceOf(int handle) {
+  if (!g_context.running) return nullptr;
+  return handle == DX_SCREEN_BACK ? &g_context.back : imageOf(handle);
+}
+
+Surface* drawTarget() {
+  return surfaceOf(g_context.target);
+}
+
+const Surface& backBuffer() {
+  return g_context.running ? g_context.back : g_noSurface;
+}
+
+void startRenderer(int width, int height) {
+  if (g_context.running) stopRenderer();
+  Context& c = g_context;
+  c.back.width = std::max(width, 0);
+  c.back.height = std::max(height, 0);
+  c.back.hasAlpha = false;
+  const size_t count = static_cast<size_t>(c.back.width) * static_cast<size_t>(c.back.height);
+  c.back.pixels.assign(count, kOpaqueBlack);
+  c.depth.assign(count, 1.0f);
+  c.scratch.assign(static_cast<size_t>(kMaxPngSide), 0u);
+  c.slots.reserve(64);
+  c.target = DX_SCREEN_BACK;
+  c.blend = BlendState{DX_BLENDMODE_NOBLEND, 255};
+  c.running = true;
+  resetCamera();
+  resetText();
+}
+
+void stopRenderer() {
+  Context& c = g_context;
+  c.running = false;
+  c.back = Surface{};
+  std::vector<float>().swap(c.depth);
+  std::vector<uint32_t>().swap(c.scratch);
+  // The slots stay with their generations, so handles of this run stay dead in the next.
+  for (Slot& slot : c.slots) {
+    slot.surface = Surface{};
+    slot.live = false;
+  }
+  c.target = DX_SCREEN_BACK;
+  releaseText();
+}
+
+}  // namespace platform
+
+using platform::g_context;
+
+int LoadGraph(const char* path, int notUse3DFlag) {
+  (void)notUse3DFlag;
+  if (!g_context.running || !path) return -1;
+  std::string file(path);
+  std::replace(file.begin(), file.end(), '\\', '/');
+  platform::Surface loaded;
+  if (!platform::decodePng(file, loaded)) return -1;
+  // A picture whose every pixel is opaque draws as a plain copy.
+  if (loaded.hasAlpha) {
+    loaded.hasAlpha = std::any_of(loaded.pixels.begin(), loaded.pixels.end(),
+                                  [](uint32_t p) { return platform::alphaOf(p) != 255; });
+  }
+  const int index = platform::freeSlotFor(0);
+  if (index < 0) return -1;
+  g_context.slots[static_cast<size_t>(index)].surface = std::move(loaded);
+  return platform::claimSlot(index);
+}
+
+int MakeScreen(int width, int height, int useAlphaChannel) {
+  const bool alpha = useAlphaChannel != FALSE;
+  return platform::makeSurface(width, height, alpha,
+                               alpha ? platform::kTransparent : platform::kOpaqueBlack);
+}
+
+int MakeGraph(int width, int height, int notUse3DFlag) {
+  (void)notUse3DFlag;
+  return platform::makeSurface(width, height, true, platform::kTransparent);
+}
+
+int DeleteGraph(int handle) {
+  platform::Slot* slot = platform::slotOf(handle);
+  if (!g_context.running || !slot) return -1;
+  slot->live = false;  // the pixel storage stays for the next image of its size
+  if (slot->retired()) slot->surface = platform::Surface{};
+  if (g_context.target == handle) g_context.target = DX_SCREEN_BACK;
+  return 0;
+}
+
+int GetGraphSize(int handle, int* width, int* height) {
+  const platform::Surface* s = platform::surfaceOf(handle);
+  if (!s) return -1;
+  if (width) *width = s->width;
+  if (height) *height = s->height;
+  return 0;
+}
+
+int SetDrawScreen(int handle) {
+  if (!platform::surfaceOf(handle)) return -1;
+  g_context.target = handle;
+  return 0;
+}
+
+// Clearing the back buffer clears its depth buffer with it.
+int ClearDrawScreen() {
+  platform::Surface* dst = platform::drawTarget();
+  if (!dst) return -1;
+  std::fill(dst->pixels.begin(), dst->pixels.end(), platform::clearColourOf(*dst));
+  if (dst == &g_context.back) std::fill(g_context.depth.begin(), g_context.depth.end(), 1.0f);
+  return 0;
+}
+
+int GetDrawScreenGraph(int x1, int y1, int x2, int y2, int handle, int useClientFlag) {
+  (void)useClientFlag;
+  platform::Surface* src = platform::drawTarget();
+  platform::Surface* dst = platform::imageOf(handle);
+  if (!src || !dst) return -1;
+  const int64_t w = static_cast<int64_t>(x2) - x1;
+  const int64_t h = static_cast<int64_t>(y2) - y1;
+  const platform::Range cols = platform::intersect(platform::stepsInside(x1, w, src->width),
+                                                   platform::stepsInside(0, w, dst->width));
+  const platform::Range rows = platform::intersect(platform::stepsInside(y1, h, src->height),
+                                                   platform::stepsInside(0, h, dst->height));
+  if (cols.empty() || rows.empty()) return 0;
+  const int i0 = static_cast<int>(cols.lo);
+  const int n = static_cast<int>(cols.hi - cols.lo);
+  const auto copyRow = [&](int j) {
+    uint32_t* out = dst->row(j) + i0;
+    std::memmove(out, src->row(y1 + j) + x1 + i0, static_cast<size_t>(n) * sizeof(uint32_t));
+    if (!dst->hasAlpha) {
+      for (int i = 0; i < n; ++i) out[i] |= platform::kOpaque;
+    }
+  };
+  // Copying a screen into itself moves rows down when y1 < 0: go bottom-up so that no row is
+  // overwritten before it is read (memmove covers the overlap within a row).
+  if (src == dst && y1 < 0) {
+    for (int j = static_cast<int>(rows.hi) - 1; j >= rows.lo; --j) copyRow(j);
+  } else {
+    for (int j = static_cast<int>(rows.lo); j < rows.hi; ++j) copyRow(j);
+  }
+  return 0;
+}
+
+// Every image can be a draw target and a copy destination here, so the flag changes nothing.
+int SetDrawValidGraphCreateFlag(int) {
+  return 0;
+}

@@ -1,0 +1,166 @@
+// Turned and scaled pictures: each target row is walked along a line through the picture, nearest
+// pixel, blended by the kernels of blend.h.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/blend.h"
+#include "platform/context.h"
+#include "platform/platform.h"
+
+namespace platform {
+namespace {
+
+// Image coordinates in 32.32 fixed point: exact steps along the row, no float work per pixel.
+// Turned drawing refuses scales below kMinScale, which keeps every step and every position
+// within a step or two of the image far inside the fixed-point range.
+constexpr double kFixedOne = 4294967296.0;
+constexpr double kMinScale = 1.0 / 65536.0;
+
+int64_t toFixed(double v) {
+  return static_cast<int64_t>(std::floor(v * kFixedOne));
+}
+
+// One target row walked through the image: pixel i samples column (u + i du) >> 32 and line
+// (v + i dv) >> 32; columns read mirrored when the picture is turned over.
+struct RotaRow {
+  int64_t u, v, du, dv;
+};
+
+int64_t floorDiv(int64_t a, int64_t b) {  // b > 0
+  const int64_t q = a / b;
+  return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+// The steps i (within [0, n)) at which 0 <= start + i step < limit.
+Range stepsWithin(int64_t start, int64_t step, int64_t limit, int n) {
+  Range r{0, n};
+  if (step == 0) return start >= 0 && start < limit ? r : Range{0, 0};
+  if (step > 0) {
+    r = intersect(r, {-floorDiv(start, step), -floorDiv(start - limit, step)});
+  } else {
+    r = intersect(r, {floorDiv(start - limit, -step) + 1, floorDiv(start, -step) + 1});
+  }
+  return r;
+}
+
+// The plain loop: every pixel checks that it samples inside the image.
+template <int O, bool T, bool A>
+void referenceRow(uint32_t* dst, int n, const Surface& src, const RotaRow& row, uint32_t param) {
+  const auto w = static_cast<uint64_t>(src.width);
+  const auto h = static_cast<uint64_t>(src.height);
+  for (int i = 0; i < n; ++i) {
+    const auto col = static_cast<uint64_t>((row.u + i * row.du) >> 32);  // negatives wrap high
+    const auto line = static_cast<uint64_t>((row.v + i * row.dv) >> 32);
+    if (col >= w || line >= h) continue;
+    plot<O, T, A, true>(dst[i], src.pixels[line * w + col], param);
+  }
+}
+
+using ReferenceFn = void (*)(uint32_t*, int, const Surface&, const RotaRow&, uint32_t);
+
+template <int O>
+constexpr ReferenceFn kReferenceOf[2][2] = {
+    {&referenceRow<O, false, false>, &referenceRow<O, false, true>},
+    {&referenceRow<O, true, false>, &referenceRow<O, true, true>}};
+
+ReferenceFn referenceOf(const Choice& c) {
+  const int t = c.trans ? 1 : 0;
+  const int a = c.dstAlpha ? 1 : 0;
+  return c.op == kCopy   ? kReferenceOf<kCopy>[t][a]
+         : c.op == kOver ? kReferenceOf<kOver>[t][a]
+                         : kReferenceOf<kAdd>[t][a];
+}
+
+// The fast loop: the exact run of pixels that sample inside the image is found first, then
+// sampled in chunks into a small buffer that the row kernel blends, skipping clear runs.
+void turnedRow(uint32_t* dst, int n, const Surface& src, const RotaRow& row, const Choice& c) {
+  const int64_t wFixed = static_cast<int64_t>(src.width) << 32;
+  const int64_t hFixed = static_cast<int64_t>(src.height) << 32;
+  const Range inside =
+      intersect(stepsWithin(row.u, row.du, wFixed, n), stepsWithin(row.v, row.dv, hFixed, n));
+  if (inside.empty()) return;
+  constexpr int kChunk = 128;
+  uint32_t buffer[kChunk];
+  const uint32_t* pixels = src.pixels.data();
+  const auto w = static_cast<int64_t>(src.width);
+  int64_t u = row.u + inside.lo * row.du;
+  int64_t v = row.v + inside.lo * row.dv;
+  for (int64_t i = inside.lo; i < inside.hi; i += kChunk) {
+    const int count = static_cast<int>(std::min<int64_t>(kChunk, inside.hi - i));
+    for (int k = 0; k < count; ++k, u += row.du, v += row.dv) {
+      buffer[k] = pixels[(v >> 32) * w + (u >> 32)];
+    }
+    c.kernels->forward(dst + i, buffer, count, c.param);
+  }
+}
+
+}  // namespace
+}  // namespace platform
+
+// Inverse mapping: every target pixel whose centre falls inside the turned image takes the image
+// pixel under it. The centre of image pixel (pivotX, pivotY) sits on the centre of target pixel
+// (x, y), so that pixel lands there at every angle and scale.
+int DrawRotaGraph2(int x, int y, int pivotX, int pivotY, double scale, double angle, int handle,
+                   int transFlag, int turnFlag) {
+  const platform::Surface* src = platform::imageOf(handle);
+  platform::Surface* dst = platform::drawTarget();
+  if (!src || !dst) return -1;
+  // Below the smallest scale the whole picture shrinks under a pixel: nothing is drawn.
+  if (!(scale >= platform::kMinScale) || !std::isfinite(scale) || !std::isfinite(angle)) return 0;
+  const platform::Choice c = platform::choose(*dst, transFlag != FALSE && src->hasAlpha, false);
+  if (!c.kernels) return 0;
+  // Unturned and unscaled, the picture is a plain rectangle.
+  if (angle == 0.0 && scale == 1.0 && !platform::referenceKernels()) {
+    platform::drawRect(*dst, x - pivotX, y - pivotY, *src, 0, 0, src->width, src->height,
+                       transFlag != FALSE, turnFlag != FALSE);
+    return 0;
+  }
+  const double cs = std::cos(angle);
+  const double sn = std::sin(angle);
+  // Pivot centre in image space; with y down, a positive angle turns clockwise on screen.
+  const double pu = pivotX + 0.5;
+  const double pv = pivotY + 0.5;
+  double minX = HUGE_VAL, maxX = -HUGE_VAL, minY = HUGE_VAL, maxY = -HUGE_VAL;
+  for (const double cu : {0.0, static_cast<double>(src->width)}) {
+    for (const double cv : {0.0, static_cast<double>(src->height)}) {
+      const double ox = (cu - pu) * scale;
+      const double oy = (cv - pv) * scale;
+      const double sx = x + 0.5 + cs * ox - sn * oy;
+      const double sy = y + 0.5 + sn * ox + cs * oy;
+      minX = std::min(minX, sx);
+      maxX = std::max(maxX, sx);
+      minY = std::min(minY, sy);
+      maxY = std::max(maxY, sy);
+    }
+  }
+  const auto clampTo = [](double v, int limit) {
+    return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(limit)));
+  };
+  const int x0 = clampTo(std::floor(minX), dst->width);
+  const int x1 = clampTo(std::ceil(maxX), dst->width);
+  const int y0 = clampTo(std::floor(minY), dst->height);
+  const int y1 = clampTo(std::ceil(maxY), dst->height);
+  if (x0 >= x1 || y0 >= y1) return 0;
+  const double inv = 1.0 / scale;
+  const platform::ReferenceFn reference =
+      platform::referenceKernels() ? platform::referenceOf(c) : nullptr;
+  for (int ty = y0; ty < y1; ++ty) {
+    const double dx = static_cast<double>(x0) - x;
+    const double dy = static_cast<double>(ty) - y;
+    platform::RotaRow row{platform::toFixed(pu + (cs * dx + sn * dy) * inv),
+                          platform::toFixed(pv + (cs * dy - sn * dx) * inv),
+                          platform::toFixed(cs * inv), platform::toFixed(-sn * inv)};
+    if (turnFlag != FALSE) {
+      // Mirrored: column w - 1 - floor(u) is exactly floor of (w << 32) - 1 - u in fixed point.
+      row.u = (static_cast<int64_t>(src->width) << 32) - 1 - row.u;
+      row.du = -row.du;
+    }
+    uint32_t* out = dst->row(ty) + x0;
+    if (reference) {
+      reference(out, x1 - x0, *src, row, c.param);
+    } else {
+      platform::turnedRow(out, x1 - x0, *src, row, c);
+    }
+  }
+  return 0;
+}

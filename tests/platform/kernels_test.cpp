@@ -1,0 +1,189 @@
+// The fast blend loops against the plain scalar ones: every drawing path, blend mode, parameter,
+// source transparency and target kind must leave exactly the same pixels.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/blend.h"
+#include "platform/context.h"
+#include "platform/platform.h"
+#include "platform/surface.h"
+
+namespace {
+
+constexpr int kW = 67;  // odd sizes leave tails after every group of four or eight
+constexpr int kH = 43;
+
+// Runs of clear, solid and translucent pixels of every width, so that the grouped loops meet
+// groups that are all clear, all solid, and mixed.
+uint32_t sourcePixel(int x, int y) {
+  const int run = (x / 5 + y / 3 + (x * y) % 7) % 4;
+  const uint32_t alpha = run == 0   ? 0u
+                         : run == 1 ? 255u
+                                    : static_cast<uint32_t>((x * 37 + y * 11) % 256);
+  return platform::packArgb(alpha, (x * 29 + 3) & 255, (y * 53 + x) & 255, (x * y + 7) & 255);
+}
+
+// The target before drawing: clear, opaque and translucent stretches, colour in the clear ones.
+uint32_t targetPixel(int x, int y, bool hasAlpha) {
+  const uint32_t colour = (static_cast<uint32_t>(x * 13 + y) & 255) << 16 |
+                          (static_cast<uint32_t>(y * 7) & 255) << 8 | 0x40u;
+  if (!hasAlpha) return platform::kOpaque | colour;
+  const int band = (x / 9 + y / 4) % 3;
+  const uint32_t alpha = band == 0   ? 0u
+                         : band == 1 ? 255u
+                                     : static_cast<uint32_t>((x * 17 + y * 5) % 256);
+  return (alpha << 24) | colour;
+}
+
+struct Draw {
+  const char* name;
+  void (*run)(int image);
+};
+
+void drawQuad3d(int image) {
+  SetupCamera_Perspective(1.0f);
+  SetCameraPositionAndAngle(VGet(0, 0, 0), 0.1f, 0.2f, 0.05f);
+  VERTEX3D v[4];
+  const float c[4][4] = {{-30, 20, 0, 0}, {-25, -22, 0, 1}, {28, -20, 1, 1}, {31, 24, 1, 0}};
+  for (int k = 0; k < 4; ++k) {
+    v[k] = VERTEX3D{VGet(c[k][0] + 5, c[k][1] - 8, 60 + c[k][0]),
+                    VGet(0, 0, -1),
+                    GetColorU8(255, 200 + k * 10, 255, 230 + k * 5),
+                    GetColorU8(0, 0, 0, 0),
+                    c[k][2],
+                    c[k][3],
+                    0,
+                    0};
+  }
+  const unsigned short index[6] = {0, 2, 1, 0, 3, 2};
+  DrawPolygonIndexed3D(v, 4, index, 2, image, TRUE);
+}
+
+const Draw kDraws[] = {
+    {"picture", [](int image) { DrawGraph(-3, 2, image, TRUE); }},
+    {"opaque_picture", [](int image) { DrawGraph(5, -4, image, FALSE); }},
+    {"mirrored_cell", [](int image) { DrawRectGraph(1, 1, 3, 2, 50, 30, image, TRUE, TRUE); }},
+    {"turned", [](int image) { DrawRotaGraph2(33, 21, 30, 20, 1.0, 0.3, image, TRUE); }},
+    {"turned_scaled_over",
+     [](int image) { DrawRotaGraph2(30, 25, 10, 40, 1.7, -2.2, image, TRUE, TRUE); }},
+    {"turned_small_opaque",
+     [](int image) { DrawRotaGraph2(20, 10, 5, 5, 0.45, 1.1, image, FALSE); }},
+    {"unturned", [](int image) { DrawRotaGraph2(40, 30, 33, 21, 1.0, 0.0, image, TRUE); }},
+    {"unturned_over", [](int image) { DrawRotaGraph2(12, 9, 2, 3, 1.0, 0.0, image, TRUE, TRUE); }},
+    {"box", [](int) { DrawBox(-2, 3, 60, 40, GetColor(200, 90, 30), TRUE); }},
+    {"line", [](int) { DrawLine(0, 40, 66, 1, GetColor(20, 250, 130)); }},
+    {"text", [](int) { DrawString(2, 5, "Wg 0123", GetColor(0, 255, 255)); }},
+    {"quad_3d", drawQuad3d},
+    {"triangle_3d",
+     [](int) {
+       SetupCamera_Perspective(1.0f);
+       SetCameraPositionAndAngle(VGet(0, 0, 0), 0, 0, 0);
+       DrawTriangle3D(VGet(-40, -30, 50), VGet(35, -10, 70), VGet(0, 40, 20),
+                      GetColor(90, 160, 240), TRUE);
+     }},
+};
+
+struct Case {
+  const Draw* draw;
+  int mode, param;
+  bool alphaTarget;
+};
+
+std::string nameOf(const Case& c) {
+  const char* modes[] = {"copy", "alpha", "add"};
+  return std::string(c.draw->name) + "_" + modes[c.mode] + std::to_string(c.param) +
+         (c.alphaTarget ? "_onto_alpha" : "_onto_opaque");
+}
+
+std::vector<Case> allCases() {
+  std::vector<Case> cases;
+  for (const Draw& d : kDraws) {
+    for (const int mode : {DX_BLENDMODE_NOBLEND, DX_BLENDMODE_ALPHA, DX_BLENDMODE_ADD}) {
+      for (const int param : {255, 254, 128, 77, 1, 0}) {
+        if (mode == DX_BLENDMODE_NOBLEND && param != 255) continue;
+        for (const bool alphaTarget : {false, true})
+          cases.push_back({&d, mode, param, alphaTarget});
+      }
+    }
+  }
+  return cases;
+}
+
+class KernelTest : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override { platform::startRenderer(kW, kH); }
+  void TearDown() override {
+    platform::useReferenceKernels(false);
+    platform::stopRenderer();
+  }
+
+  // The target's pixels after the case is drawn with the fast or the reference loops.
+  static std::vector<uint32_t> drawnWith(const Case& c, bool reference) {
+    const int image = MakeGraph(kW, kH);
+    platform::Surface& src = *platform::surfaceOf(image);
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) src.row(y)[x] = sourcePixel(x, y);
+    }
+    const int target = c.alphaTarget ? MakeScreen(kW, kH, TRUE) : DX_SCREEN_BACK;
+    platform::Surface& dst = *platform::surfaceOf(target);
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) dst.row(y)[x] = targetPixel(x, y, c.alphaTarget);
+    }
+    SetDrawScreen(target);
+    SetUseZBuffer3D(TRUE);
+    SetWriteZBuffer3D(TRUE);
+    std::fill(platform::g_context.depth.begin(), platform::g_context.depth.end(), 1.0f);
+    SetDrawBlendMode(c.mode, c.param);
+    platform::useReferenceKernels(reference);
+    c.draw->run(image);
+    platform::useReferenceKernels(false);
+    std::vector<uint32_t> pixels = dst.pixels;
+    SetDrawScreen(DX_SCREEN_BACK);
+    DeleteGraph(image);
+    if (target != DX_SCREEN_BACK) DeleteGraph(target);
+    return pixels;
+  }
+};
+
+TEST_P(KernelTest, FastLoopsLeaveTheReferencePixels) {
+  const Case& c = GetParam();
+  const std::vector<uint32_t> reference = drawnWith(c, true);
+  const std::vector<uint32_t> fast = drawnWith(c, false);
+  int changed = 0;
+  for (int i = 0; i < kW * kH; ++i) {
+    changed += reference[i] != targetPixel(i % kW, i / kW, c.alphaTarget);
+    ASSERT_EQ(fast[i], reference[i]) << "pixel " << i % kW << "," << i / kW;
+  }
+  // Only a parameter of 0 may leave everything as it was.
+  if (c.param != 0 || c.mode == DX_BLENDMODE_NOBLEND) {
+    EXPECT_GT(changed, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Everything, KernelTest, ::testing::ValuesIn(allCases()),
+                         [](const ::testing::TestParamInfo<Case>& param) {
+                           return nameOf(param.param);
+                         });
+
+// The reciprocal division against plain division for every weight pair the over-alpha formula
+// can meet, with the extreme colours and a few between.
+TEST(OverAlpha, ReciprocalDivisionIsExact) {
+  const uint32_t colours[] = {0, 1, 127, 128, 254, 255};
+  for (uint32_t a = 1; a < 255; ++a) {
+    for (uint32_t da = 0; da < 255; ++da) {
+      for (const uint32_t sc : colours) {
+        for (const uint32_t dc : colours) {
+          const uint32_t s = platform::packArgb(0, sc, dc, sc ^ dc);
+          const uint32_t d = platform::packArgb(da, dc, sc, 255 - dc);
+          ASSERT_EQ(platform::overAlpha<false>(d, s, a), platform::overAlpha<true>(d, s, a))
+              << "a " << a << " da " << da << " sc " << sc << " dc " << dc;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace

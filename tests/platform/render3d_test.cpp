@@ -1,0 +1,487 @@
+// 3D drawing on a full-size back buffer: where the camera puts known points, clipping of lines
+// and triangles at the near and far planes, the depth buffer, and textured polygons blending
+// exactly like the 2D pictures do.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/context.h"
+#include "platform/platform.h"
+#include "platform/render_state.h"
+#include "platform/surface.h"
+
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kDeg = kPi / 180.0f;
+constexpr uint32_t kBlack = 0xFF000000u;
+constexpr int kRed = 0xFF0000;
+constexpr int kGreen = 0x00FF00;
+
+class Render3dTest : public ::testing::Test {
+ protected:
+  static constexpr int kWidth = 1024;
+  static constexpr int kHeight = 600;
+
+  void SetUp() override {
+    platform::startRenderer(kWidth, kHeight);
+    SetUseZBuffer3D(TRUE);
+    SetWriteZBuffer3D(TRUE);
+    SetupCamera_Perspective(kPi / 3.0f);
+    SetCameraNearFar(1.0f, 30000.0f);
+    SetCameraPositionAndAngle(VGet(0, 0, 0), 0, 0, 0);  // at the origin looking along +z
+  }
+  void TearDown() override { platform::stopRenderer(); }
+
+  static platform::Surface& back() { return *platform::surfaceOf(DX_SCREEN_BACK); }
+  static uint32_t at(int x, int y) { return back().row(y)[x]; }
+
+  // Every pixel that is not the cleared black, as (x, y) pairs in row order.
+  static std::vector<std::pair<int, int>> litPixels() {
+    std::vector<std::pair<int, int>> lit;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        if (at(x, y) != kBlack) lit.emplace_back(x, y);
+      }
+    }
+    return lit;
+  }
+
+  template <typename Draw>
+  static std::vector<std::pair<int, int>> litBy(Draw draw) {
+    ClearDrawScreen();
+    draw();
+    return litPixels();
+  }
+};
+
+// ---------------------------------------------------------------------------------------------
+// The cockpit view at the start: eye 180 above the origin, heading 0, looking 4 degrees down.
+// ---------------------------------------------------------------------------------------------
+TEST_F(Render3dTest, StartViewPutsTheHorizonAndTheCentreLineWhereTheyBelong) {
+  SetCameraPositionAndAngle(VGet(0, 180, 0), 4.0f * kDeg, 0, 0);
+  // The horizon lies tan(4 deg) / tan(30 deg) of the half height above the centre.
+  const double horizon = 300.0 - 300.0 * std::tan(4.0 * kDeg) / std::tan(30.0 * kDeg);
+  ASSERT_NEAR(horizon, 263.7, 0.05);
+  const VECTOR far = ConvWorldPosToScreenPos(VGet(0, 180, 29000));
+  EXPECT_NEAR(far.y, horizon, 0.01);
+  EXPECT_NEAR(far.x, 512.0, 1e-3);
+
+  DrawLine3D(VGet(0, 0, 200000), VGet(0, 0, -200000), GetColor(127, 127, 255));
+  const uint32_t blue = 0xFF7F7FFFu;
+  int firstRow = kHeight;
+  for (const auto& [x, y] : litPixels()) {
+    EXPECT_NEAR(x, 511.5, 1.0) << "at row " << y;
+    EXPECT_EQ(at(x, y), blue);
+    firstRow = std::min(firstRow, y);
+  }
+  // From the bottom edge up to where the far plane cuts it, 30000 ahead, a few rows under the
+  // horizon; one pixel a row.
+  // The ground point whose distance along the view is the far distance.
+  const float ahead = (30000 - 180 * std::sin(4 * kDeg)) / std::cos(4 * kDeg);
+  const VECTOR cut = ConvWorldPosToScreenPos(VGet(0, 0, ahead));
+  EXPECT_GT(firstRow, static_cast<int>(horizon));
+  EXPECT_NEAR(firstRow, cut.y, 1.0);
+  EXPECT_EQ(litPixels().size(), static_cast<size_t>(kHeight - firstRow));
+}
+
+TEST_F(Render3dTest, GroundGridStaysBelowTheHorizonAndHidesTheLineUnderTheEye) {
+  SetCameraPositionAndAngle(VGet(0, 180, 0), 4.0f * kDeg, 0, 0);
+  for (int i = -200; i <= 200; ++i) {
+    const float c = 1000.0f * i;
+    DrawLine3D(VGet(c, 0, 200000), VGet(c, 0, -200000),
+               i == 0 ? GetColor(127, 127, 255) : GetColor(200, 200, 200));
+    DrawLine3D(VGet(200000, 0, c), VGet(-200000, 0, c),
+               i == 0 ? GetColor(255, 127, 127) : GetColor(200, 200, 200));
+  }
+  size_t grey = 0;
+  for (const auto& [x, y] : litPixels()) {
+    EXPECT_GE(y, 264) << "above the horizon at " << x;
+    EXPECT_NE(at(x, y), 0xFFFF7F7Fu) << "the line z = 0 lies under the eye, out of view";
+    grey += at(x, y) == 0xFFC8C8C8u;
+  }
+  EXPECT_GT(grey, 5000u);
+  // The line z = 1000 crosses the whole view: the ground there is 1000 ahead, 180 below.
+  const VECTOR cross = ConvWorldPosToScreenPos(VGet(0, 0, 1000));
+  const int row = static_cast<int>(std::floor(cross.y));
+  int greyInRow = 0;
+  for (int x = 0; x < kWidth; ++x) greyInRow += at(x, row) == 0xFFC8C8C8u;
+  EXPECT_GT(greyInRow, kWidth - 4);
+}
+
+TEST_F(Render3dTest, HeadingAndTwistTurnTheView) {
+  // Heading a quarter turn looks along +x.
+  SetCameraPositionAndAngle(VGet(0, 0, 0), 0, kPi / 2, 0);
+  VECTOR p = ConvWorldPosToScreenPos(VGet(100, 0, 0));
+  EXPECT_NEAR(p.x, 512.0, 1e-3);
+  EXPECT_NEAR(p.y, 300.0, 1e-3);
+  // A point to the right of the view (at -z) appears right of the centre.
+  p = ConvWorldPosToScreenPos(VGet(100, 0, -10));
+  EXPECT_GT(p.x, 512.0f);
+  // A twist of a quarter turn about the view axis stands the picture on its side: a point
+  // above the axis moves to one side of the centre line.
+  SetCameraPositionAndAngle(VGet(0, 0, 0), 0, 0, kPi / 2);
+  p = ConvWorldPosToScreenPos(VGet(0, 10, 100));
+  EXPECT_NEAR(p.y, 300.0, 1e-3);
+  EXPECT_GT(std::abs(p.x - 512.0f), 20.0f);
+}
+
+TEST_F(Render3dTest, CameraRefusesBadSettingsAndKeepsTheOldOnes) {
+  EXPECT_EQ(SetCameraNearFar(0.0f, 100.0f), -1);
+  EXPECT_EQ(SetCameraNearFar(10.0f, 5.0f), -1);
+  EXPECT_EQ(SetCameraNearFar(1.0f, NAN), -1);
+  EXPECT_EQ(SetupCamera_Perspective(0.0f), -1);
+  EXPECT_EQ(SetupCamera_Perspective(4.0f), -1);
+  EXPECT_EQ(SetCameraPositionAndAngle(VGet(0, 0, 0), NAN, 0, 0), -1);
+  EXPECT_NEAR(ConvWorldPosToScreenPos(VGet(0, 0, 30000)).z, 1.0f, 1e-6);
+  EXPECT_NEAR(ConvWorldPosToScreenPos(VGet(0, 0, 1)).z, 0.0f, 1e-6);
+  EXPECT_NEAR(ConvWorldPosToScreenPos(VGet(0, 100, 100)).y, 300.0 - 300.0 / std::tan(kPi / 6),
+              1e-3);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clipping: a line is drawn as exactly its visible piece.
+// ---------------------------------------------------------------------------------------------
+struct LineCase {
+  const char* name;
+  VECTOR a, b;                // the line drawn
+  bool visible;               // whether any of it shows
+  VECTOR visibleA, visibleB;  // its visible piece, drawn for comparison
+};
+
+class LineClipTest : public Render3dTest, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(LineClipTest, DrawsOnlyTheVisiblePiece) {
+  const LineCase& c = GetParam();
+  const auto clipped = litBy([&] { EXPECT_EQ(DrawLine3D(c.a, c.b, kRed), 0); });
+  if (!c.visible) {
+    EXPECT_TRUE(clipped.empty());
+    return;
+  }
+  const auto reference = litBy([&] { DrawLine3D(c.visibleA, c.visibleB, kRed); });
+  ASSERT_FALSE(reference.empty());
+  EXPECT_EQ(clipped, reference);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Planes, LineClipTest,
+    ::testing::Values(
+        LineCase{"CrossesTheNearPlane", VGet(10, -10, -100), VGet(10, -10, 100), true,
+                 VGet(10, -10, 1), VGet(10, -10, 100)},
+        LineCase{"EndsOnTheNearPlane", VGet(10, -10, 1), VGet(10, -10, 100), true, VGet(10, -10, 1),
+                 VGet(10, -10, 100)},
+        LineCase{"WhollyBehindTheEye", VGet(10, -10, -100), VGet(-30, 5, -2), false, {}, {}},
+        LineCase{"ThroughTheEyePlaneSideways", VGet(-1000, -0.2f, -1), VGet(1000, -0.2f, 3), true,
+                 VGet(0, -0.2f, 1), VGet(1000, -0.2f, 3)},
+        LineCase{"PastTheFarPlane", VGet(100, -200, 20000), VGet(100, -200, 40000), true,
+                 VGet(100, -200, 20000), VGet(100, -200, 30000)},
+        LineCase{"EndsOnTheFarPlane", VGet(100, -200, 30000), VGet(100, -200, 20000), true,
+                 VGet(100, -200, 30000), VGet(100, -200, 20000)},
+        LineCase{"WhollyPastTheFarPlane", VGet(0, -10, 30001), VGet(50, -10, 90000), false, {}, {}},
+        LineCase{"AlongTheViewAxis", VGet(0, 0, -5), VGet(0, 0, 5), false, {}, {}},
+        LineCase{"NotANumber", VGet(NAN, 0, 10), VGet(0, 0, 10), false, {}, {}}),
+    [](const ::testing::TestParamInfo<LineCase>& param) { return std::string(param.param.name); });
+
+TEST_F(Render3dTest, TriangleCutByTheNearPlaneShowsItsFrontPart) {
+  // The corners behind the eye meet the near plane z = 1 at x = +-33.
+  const auto cut = litBy([] {
+    DrawTriangle3D(VGet(-50, -10, -50), VGet(50, -10, -50), VGet(0, -10, 100), kRed, TRUE);
+  });
+  const auto front = litBy(
+      [] { DrawTriangle3D(VGet(-33, -10, 1), VGet(33, -10, 1), VGet(0, -10, 100), kRed, TRUE); });
+  ASSERT_GT(front.size(), 1000u);
+  EXPECT_EQ(cut, front);
+  // Wholly behind: nothing.
+  EXPECT_TRUE(litBy([] {
+                DrawTriangle3D(VGet(-50, -10, -50), VGet(50, -10, -50), VGet(0, 10, -1), kRed,
+                               TRUE);
+              }).empty());
+}
+
+TEST_F(Render3dTest, TriangleRunningFarOffScreenFillsTheView) {
+  // A floor reaching far past every edge: every row from the horizon down is full.
+  DrawTriangle3D(VGet(-1e6f, -10, 2), VGet(1e6f, -10, 2), VGet(0, -10, 1e6f), kGreen, TRUE);
+  for (int y = 302; y < kHeight; y += 37) {
+    for (int x = 0; x < kWidth; x += 31) EXPECT_EQ(at(x, y), 0xFF00FF00u) << x << "," << y;
+  }
+  for (int x = 0; x < kWidth; x += 31) EXPECT_EQ(at(x, 290), kBlack);
+}
+
+TEST_F(Render3dTest, TrianglesSharingAnEdgeCoverItOnce) {
+  // Two halves of a square under an adding blend: a pixel drawn twice would show twice as bright.
+  SetDrawBlendMode(DX_BLENDMODE_ADD, 255);
+  SetUseZBuffer3D(FALSE);
+  const VECTOR a = VGet(-37, -23, 100), b = VGet(41, -19, 100), c = VGet(33, 29, 100),
+               d = VGet(-31, 27, 100);
+  DrawTriangle3D(a, b, c, GetColor(0, 100, 0), TRUE);
+  DrawTriangle3D(a, c, d, GetColor(0, 100, 0), TRUE);
+  size_t count = 0;
+  for (const auto& [x, y] : litPixels()) {
+    EXPECT_EQ(at(x, y), 0xFF006400u) << x << "," << y;
+    ++count;
+  }
+  EXPECT_GT(count, 1000u);
+}
+
+TEST_F(Render3dTest, OutlineTriangleDrawsItsThreeEdges) {
+  const VECTOR a = VGet(-30, -20, 100), b = VGet(30, -20, 100), c = VGet(0, 25, 100);
+  const auto outline = litBy([&] { DrawTriangle3D(a, b, c, kRed, FALSE); });
+  const auto edges = litBy([&] {
+    DrawLine3D(a, b, kRed);
+    DrawLine3D(b, c, kRed);
+    DrawLine3D(c, a, kRed);
+  });
+  EXPECT_FALSE(outline.empty());
+  EXPECT_EQ(outline, edges);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The depth buffer.
+// ---------------------------------------------------------------------------------------------
+void squareAt(float z, int colour) {
+  DrawTriangle3D(VGet(-z / 5, -z / 5, z), VGet(z / 5, -z / 5, z), VGet(z / 5, z / 5, z), colour,
+                 TRUE);
+  DrawTriangle3D(VGet(-z / 5, -z / 5, z), VGet(z / 5, z / 5, z), VGet(-z / 5, z / 5, z), colour,
+                 TRUE);
+}
+
+TEST_F(Render3dTest, NearerTriangleWinsInEitherOrder) {
+  for (const bool nearFirst : {true, false}) {
+    ClearDrawScreen();
+    if (nearFirst) {
+      squareAt(100, kRed);
+      squareAt(300, kGreen);
+    } else {
+      squareAt(300, kGreen);
+      squareAt(100, kRed);
+    }
+    EXPECT_EQ(at(512, 300), 0xFFFF0000u) << "near first: " << nearFirst;
+  }
+  // A line behind the square is hidden, one in front shows.
+  DrawLine3D(VGet(-50, 0, 200), VGet(50, 0, 200), kGreen);
+  EXPECT_EQ(at(512, 300), 0xFFFF0000u);
+  DrawLine3D(VGet(-50, 0.1f, 50), VGet(50, 0.1f, 50), kGreen);
+  const int row = static_cast<int>(ConvWorldPosToScreenPos(VGet(0, 0.1f, 50)).y);
+  EXPECT_EQ(at(512, row), 0xFF00FF00u);
+}
+
+TEST_F(Render3dTest, DepthSwitchesAndClearing) {
+  struct Case {
+    const char* name;
+    bool test, write, clearBetween;
+    uint32_t expected;  // the centre after drawing near red, then far green
+  } cases[] = {
+      {"test and write", true, true, false, 0xFFFF0000u},
+      {"write off: the far one is not held back", true, false, false, 0xFF00FF00u},
+      {"test off: the last one wins", false, true, false, 0xFF00FF00u},
+      {"clearing clears the depth", true, true, true, 0xFF00FF00u},
+  };
+  for (const Case& c : cases) {
+    SetUseZBuffer3D(TRUE);
+    SetWriteZBuffer3D(TRUE);
+    ClearDrawScreen();
+    SetUseZBuffer3D(c.test ? TRUE : FALSE);
+    SetWriteZBuffer3D(c.write ? TRUE : FALSE);
+    squareAt(100, kRed);
+    if (c.clearBetween) ClearDrawScreen();
+    squareAt(300, kGreen);
+    EXPECT_EQ(at(512, 300), c.expected) << c.name;
+  }
+}
+
+TEST_F(Render3dTest, OffscreenTargetsAreDrawnWithoutDepth) {
+  const int screen = MakeScreen(64, 48);
+  SetDrawScreen(screen);
+  squareAt(100, kRed);
+  squareAt(300, kGreen);  // no depth buffer here: drawn over
+  EXPECT_EQ(platform::surfaceOf(screen)->row(24)[32], 0xFF00FF00u);
+  EXPECT_EQ(at(512, 300), kBlack);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Textured polygons: a camera-facing quad of a 2 x 2 picture, each texel blending exactly as the
+// same pixel drawn as a 2D picture would.
+// ---------------------------------------------------------------------------------------------
+struct Quad {
+  VERTEX3D vertex[4];
+  unsigned short index[6] = {0, 2, 1, 0, 3, 2};
+};
+
+Quad quadAt(float z, float h, COLOR_U8 colour) {
+  Quad q;
+  const float corners[4][4] = {{-h, h, 0, 0}, {-h, -h, 0, 1}, {h, -h, 1, 1}, {h, h, 1, 0}};
+  for (int k = 0; k < 4; ++k) {
+    q.vertex[k] = VERTEX3D{VGet(corners[k][0], corners[k][1], z),
+                           VGet(0, 0, -1),
+                           colour,
+                           GetColorU8(0, 0, 0, 0),
+                           corners[k][2],
+                           corners[k][3],
+                           0,
+                           0};
+  }
+  return q;
+}
+
+constexpr uint32_t kTexels[4] = {0xFFFF0000u, 0x8000FF00u, 0x00FFFFFFu, 0x402040FFu};
+constexpr uint32_t kBackground = 0xFF806040u;
+
+int makeTexture() {
+  const int image = MakeGraph(2, 2);
+  platform::Surface* s = platform::surfaceOf(image);
+  s->pixels.assign(kTexels, kTexels + 4);
+  s->hasAlpha = true;
+  return image;
+}
+
+// The pixel a 2D picture of one pixel leaves on the background under the current blend mode.
+uint32_t drawnIn2d(uint32_t source) {
+  const int target = MakeScreen(1, 1);
+  const int image = MakeGraph(1, 1);
+  platform::surfaceOf(image)->pixels[0] = source;
+  platform::surfaceOf(target)->pixels[0] = kBackground;
+  const int previous = DX_SCREEN_BACK;
+  SetDrawScreen(target);
+  DrawGraph(0, 0, image, TRUE);
+  SetDrawScreen(previous);
+  const uint32_t result = platform::surfaceOf(target)->pixels[0];
+  DeleteGraph(image);
+  DeleteGraph(target);
+  return result;
+}
+
+struct BlendCase {
+  int mode, param;
+};
+
+class TexturedQuadTest : public Render3dTest, public ::testing::WithParamInterface<BlendCase> {};
+
+TEST_P(TexturedQuadTest, EachTexelBlendsLikeThe2dPicture) {
+  const BlendCase& c = GetParam();
+  const int texture = makeTexture();
+  const struct {
+    COLOR_U8 colour;
+    uint32_t r, g, b, a;  // the vertex colour as multipliers out of 255
+  } tints[] = {{GetColorU8(255, 255, 255, 255), 255, 255, 255, 255},
+               {GetColorU8(255, 128, 64, 160), 255, 128, 64, 160}};
+  for (const auto& tint : tints) {
+    ClearDrawScreen();  // clears the depth; the colour is refilled next
+    std::fill(back().pixels.begin(), back().pixels.end(), kBackground);
+    Quad q = quadAt(100, 40, tint.colour);
+    SetDrawBlendMode(c.mode, c.param);
+    ASSERT_EQ(DrawPolygonIndexed3D(q.vertex, 4, q.index, 2, texture, TRUE), 0);
+    // The texel centres: texel (i, j) shows at quad point (-20 + 40 i, 20 - 40 j).
+    for (int j = 0; j < 2; ++j) {
+      for (int i = 0; i < 2; ++i) {
+        const uint32_t t = kTexels[j * 2 + i];
+        const auto mul = [](uint32_t a, uint32_t b) { return (a * b + 127) / 255; };
+        const uint32_t source =
+            platform::packArgb(mul(platform::alphaOf(t), tint.a), mul(platform::redOf(t), tint.r),
+                               mul(platform::greenOf(t), tint.g), mul(platform::blueOf(t), tint.b));
+        const VECTOR p = ConvWorldPosToScreenPos(VGet(-20.0f + 40 * i, 20.0f - 40 * j, 100));
+        const uint32_t expected = drawnIn2d(source);
+        SetDrawBlendMode(c.mode, c.param);
+        EXPECT_EQ(at(static_cast<int>(p.x), static_cast<int>(p.y)), expected)
+            << "texel " << i << "," << j << " vertex alpha " << tint.a;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, TexturedQuadTest,
+                         ::testing::Values(BlendCase{DX_BLENDMODE_NOBLEND, 255},
+                                           BlendCase{DX_BLENDMODE_ALPHA, 255},
+                                           BlendCase{DX_BLENDMODE_ALPHA, 100},
+                                           BlendCase{DX_BLENDMODE_ADD, 255},
+                                           BlendCase{DX_BLENDMODE_ADD, 70}));
+
+TEST_F(Render3dTest, TexturedQuadCoversItsSquareAndRefusesAMissingImage) {
+  const int texture = MakeGraph(4, 4);
+  std::fill(platform::surfaceOf(texture)->pixels.begin(),
+            platform::surfaceOf(texture)->pixels.end(), 0xFFFFFFFFu);
+  Quad q = quadAt(100, 40, GetColorU8(255, 255, 255, 255));
+  EXPECT_EQ(DrawPolygonIndexed3D(q.vertex, 4, q.index, 2, -1, TRUE), -1);
+  EXPECT_EQ(DrawPolygonIndexed3D(q.vertex, 4, q.index, 2, texture + 1, TRUE), -1);
+  EXPECT_TRUE(litPixels().empty());
+  // A bad index skips its triangle only.
+  unsigned short bad[6] = {0, 2, 9, 0, 3, 2};
+  EXPECT_EQ(DrawPolygonIndexed3D(q.vertex, 4, bad, 2, texture, TRUE), 0);
+  const size_t half = litPixels().size();
+  ClearDrawScreen();
+  EXPECT_EQ(DrawPolygonIndexed3D(q.vertex, 4, q.index, 2, texture, TRUE), 0);
+  // 80 units at distance 100 span 80 / (100 tan 30 deg) of the half height: about 415.7 pixels.
+  const size_t full = litPixels().size();
+  const double side = 80.0 / (100.0 * std::tan(kPi / 6)) * 300.0;
+  EXPECT_NEAR(static_cast<double>(full), side * side, side * 4);
+  EXPECT_NEAR(static_cast<double>(half), full / 2.0, side * 2);
+  for (const auto& [x, y] : litPixels()) EXPECT_EQ(at(x, y), 0xFFFFFFFFu);
+}
+
+TEST_F(Render3dTest, MaterialTintsLitPolygonsUpToFullBrightness) {
+  const int texture = MakeGraph(1, 1);
+  platform::surfaceOf(texture)->pixels[0] = 0xFFC8C8C8u;
+  Quad q = quadAt(100, 40, GetColorU8(255, 255, 255, 255));
+  const struct {
+    MATERIALPARAM material;
+    uint32_t expected;
+  } cases[] = {
+      // The game's material: black diffuse, white emissive.
+      {{GetColorF(0, 0, 0, 1), GetColorF(0, 0, 0, 0), GetColorF(0, 0, 0, 0), GetColorF(1, 1, 1, 0),
+        20},
+       0xFFC8C8C8u},
+      {{GetColorF(0, 0, 0, 1), GetColorF(0, 0, 0, 0), GetColorF(0, 0, 0, 0),
+        GetColorF(0.5f, 1, 0, 0), 20},
+       0xFF64C800u},
+      {{GetColorF(1, 1, 1, 1), GetColorF(1, 0, 0, 0), GetColorF(0, 0, 0, 0), GetColorF(1, 1, 1, 0),
+        20},
+       0xFFC8C8C8u},
+  };
+  for (const auto& c : cases) {
+    ClearDrawScreen();
+    SetMaterialParam(c.material);
+    DrawPolygonIndexed3D(q.vertex, 4, q.index, 2, texture, TRUE);
+    EXPECT_EQ(at(512, 300), c.expected);
+  }
+}
+
+TEST_F(Render3dTest, CrossingQuadsHideEachOtherByDepth) {
+  // Two opaque quads crossing each other: left of the crossing one is in front, right the other.
+  const int texture = MakeGraph(1, 1);
+  platform::surfaceOf(texture)->pixels[0] = 0xFFFF0000u;
+  const int other = MakeGraph(1, 1);
+  platform::surfaceOf(other)->pixels[0] = 0xFF0000FFu;
+  Quad flat = quadAt(100, 40, GetColorU8(255, 255, 255, 255));
+  Quad slanted = flat;
+  for (VERTEX3D& v : slanted.vertex) v.pos.z = 100 + v.pos.x;  // nearer on the left
+  DrawPolygonIndexed3D(flat.vertex, 4, flat.index, 2, texture, TRUE);
+  DrawPolygonIndexed3D(slanted.vertex, 4, slanted.index, 2, other, TRUE);
+  EXPECT_EQ(at(450, 300), 0xFF0000FFu);
+  EXPECT_EQ(at(560, 300), 0xFFFF0000u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Handles: a deleted handle stays dead however often its slot is reused.
+// ---------------------------------------------------------------------------------------------
+TEST_F(Render3dTest, DeletedHandleStaysDeadThroughEveryReuseOfItsSlot) {
+  const int first = MakeGraph(4, 4);
+  ASSERT_EQ(DeleteGraph(first), 0);
+  std::unordered_set<int> seen{first};
+  int w = 0, h = 0;
+  std::unordered_set<int> slots;
+  for (int i = 0; i < 100000; ++i) {
+    const int handle = MakeGraph(4, 4);
+    ASSERT_GE(handle, 0);
+    ASSERT_TRUE(seen.insert(handle).second) << "handle " << handle << " came back at " << i;
+    ASSERT_EQ(GetGraphSize(first, &w, &h), -1) << "after " << i << " reuses";
+    slots.insert(handle & platform::kIndexMask);
+    DeleteGraph(handle);
+  }
+  // One slot serves until its generations run out, then the next: a handful in all.
+  EXPECT_LE(slots.size(), 5u);
+  EXPECT_EQ(DeleteGraph(first), -1);
+}
+
+}  // namespace
