@@ -117,7 +117,8 @@ void CFighter::update() {
   integrateMotion();
   updateWorldMatrix();
   updateViewPitch();
-  feedCockpit();
+  // The frame always links the display; a machine stepped on its own (tests, tools) has none.
+  if (hud != nullptr) feedCockpit();
   // Requests live for one step; in the air the boost flag is re-sent every frame it is held.
   jumpRequest = 0;
   if (airborne == 1) boostMode = 0;

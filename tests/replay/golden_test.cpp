@@ -1,4 +1,4 @@
-// Golden frames: what the player sees on each menu screen, compared pixel for pixel.
+// Golden frames: what the player sees on each menu screen and in play, compared pixel for pixel.
 // Regenerate on purpose with scripts/update-golden after a deliberate change of the look.
 #include <gtest/gtest.h>
 
@@ -51,5 +51,8 @@ TEST_P(GoldenFrame, MatchesTheApprovedPicture) {
 
 INSTANTIATE_TEST_SUITE_P(MenuScreens, GoldenFrame,
                          ::testing::Values("title", "manual", "keyconfig", "pause"));
+INSTANTIATE_TEST_SUITE_P(PlayView, GoldenFrame,
+                         ::testing::Values("play_start", "play_heading", "play_banked",
+                                           "play_look_down"));
 
 }  // namespace
