@@ -9,6 +9,7 @@
 #include "hud/hud.h"
 #include "menus/menu_screens.h"
 #include "settings/config.h"
+#include "weapons/arms.h"
 
 namespace replay {
 namespace {
@@ -42,6 +43,16 @@ class JsonLine {
     out_ += '}';
     fresh_ = false;
   }
+  // An array of objects: each element is open(nullptr) ... close().
+  void openArray(const char* name) {
+    key(name);
+    out_ += '[';
+    fresh_ = true;
+  }
+  void closeArray() {
+    out_ += ']';
+    fresh_ = false;
+  }
   void intArray(const char* name, const int* values, int count) {
     key(name);
     out_ += '[';
@@ -51,8 +62,6 @@ class JsonLine {
     }
     out_ += ']';
   }
-  // The next element opens a list: no separator before it.
-  void startList() { fresh_ = true; }
   void vector(const char* name, VECTOR value) {
     key(name);
     out_ +=
@@ -103,6 +112,24 @@ void writeFighter(JsonLine& json, const CFighter& fighter) {
   json.close();
 }
 
+void writeArm(JsonLine& json, const CWeaponArm& arm) {
+  json.open(nullptr);
+  json.field("side", arm.side);
+  json.field("selectedWeapon", arm.selectedWeapon);
+  json.intArray("ammo", arm.ammo, kWeaponSlots);
+  json.intArray("lastFireTime", arm.lastFireTime, kWeaponSlots);
+  json.field("activeBullets", arm.bullets.activeBullets());
+  json.field("activeBursts", arm.smoke.activeBursts());
+  json.close();
+}
+
+void writeArms(JsonLine& json, const CArms& arms) {
+  json.openArray("arms");
+  writeArm(json, *arms.left);
+  writeArm(json, *arms.right);
+  json.closeArray();
+}
+
 void writePanel(JsonLine& json, const CArmPanel& panel) {
   json.open(nullptr);
   json.field("side", panel.side);
@@ -135,12 +162,10 @@ void writeHud(JsonLine& json, const CHud& hud) {
   json.field("pitchShown", hud.gauges->ladder->shown);
   json.field("rollShown", hud.gauges->ladder->rollShown);
   json.field("heading", hud.gauges->heading->heading);
-  json.key("panels");
-  json.raw("[");
-  json.startList();
+  json.openArray("panels");
   writePanel(json, *hud.leftPanel);
   writePanel(json, *hud.rightPanel);
-  json.raw("]");
+  json.closeArray();
   json.close();
 }
 
@@ -165,6 +190,7 @@ std::string stateLine(int pass, int clock) {
   json.intArray("bindings", g_config->bindings, kBindingCount);
   writeMenus(json, *g_menus);
   writeFighter(json, *g_fighter);
+  writeArms(json, *g_arms);
   writeHud(json, *g_hud);
   json.close();
   return json.text();

@@ -42,6 +42,12 @@ constexpr PictureNeed kNeeds[] = {
     {"speed.png", 1, 1},
     {"armedselection_l.png", 1, 1},
     {"armedselection_r.png", 1, 1},
+    // Effect sprites, mapped whole onto camera-facing squares.
+    {"bullet36n.png", 36, 36},
+    {"bullet36l.png", 36, 36},
+    {"smook120_0.png", 120, 120},
+    {"smook120_1.png", 120, 120},
+    {"smook120_2.png", 120, 120},
 };
 
 TEST(Pictures, EveryLoadedPictureIsLargeEnoughForItsCells) {
@@ -67,6 +73,39 @@ TEST(Pictures, BackgroundIsOpaqueSoThePauseMenuDimsEvenly) {
   platform::Surface background;
   ASSERT_TRUE(platform::decodePng(std::string(VANTOREL_SOURCE_DIR) + "/img/allbg.png", background));
   for (const uint32_t pixel : background.pixels) ASSERT_EQ(platform::alphaOf(pixel), 255u);
+}
+
+TEST(Pictures, EffectSpritesFadeOutBeforeTheirEdgesSoTheSquareNeverShows) {
+  for (const char* file :
+       {"bullet36n.png", "bullet36l.png", "smook120_0.png", "smook120_1.png", "smook120_2.png"}) {
+    platform::Surface sprite;
+    ASSERT_TRUE(platform::decodePng(std::string(VANTOREL_SOURCE_DIR) + "/img/" + file, sprite));
+    const int w = sprite.width, h = sprite.height;
+    for (int i = 0; i < w; ++i) {
+      for (const int y : {0, h - 1}) {
+        EXPECT_EQ(platform::alphaOf(sprite.pixels[static_cast<size_t>(y * w + i)]), 0u) << file;
+      }
+    }
+    for (int y = 0; y < h; ++y) {
+      for (const int x : {0, w - 1}) {
+        EXPECT_EQ(platform::alphaOf(sprite.pixels[static_cast<size_t>(y * w + x)]), 0u) << file;
+      }
+    }
+    // ...and show something in the middle.
+    EXPECT_GT(platform::alphaOf(sprite.pixels[static_cast<size_t>(h / 2 * w + w / 2)]), 100u)
+        << file;
+  }
+}
+
+TEST(Pictures, MarkedTracerLooksDifferentFromThePlainOne) {
+  platform::Surface plain, marked;
+  const std::string dir = std::string(VANTOREL_SOURCE_DIR) + "/img/";
+  ASSERT_TRUE(platform::decodePng(dir + "bullet36n.png", plain));
+  ASSERT_TRUE(platform::decodePng(dir + "bullet36l.png", marked));
+  ASSERT_EQ(plain.pixels.size(), marked.pixels.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < plain.pixels.size(); ++i) differing += plain.pixels[i] != marked.pixels[i];
+  EXPECT_GT(differing, plain.pixels.size() / 4);
 }
 
 }  // namespace

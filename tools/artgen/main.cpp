@@ -45,6 +45,11 @@ constexpr Picture kPictures[] = {
     {"armedselection_l.png", 114, 100, artgen::DrawLeftSelection},
     {"armedselection_r.png", 114, 100, artgen::DrawRightSelection},
     {"armsstatus.png", 660, 400, artgen::DrawArmStatus},
+    {"bullet36n.png", 36, 36, artgen::DrawPlainBullet},
+    {"bullet36l.png", 36, 36, artgen::DrawMarkedBullet},
+    {"smook120_0.png", 120, 120, artgen::DrawSmokePuff0},
+    {"smook120_1.png", 120, 120, artgen::DrawSmokePuff1},
+    {"smook120_2.png", 120, 120, artgen::DrawSmokePuff2},
 };
 
 bool WritePicture(const Picture& picture, const std::filesystem::path& dir) {

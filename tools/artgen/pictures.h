@@ -40,4 +40,11 @@ void DrawLeftSelection(cairo_t* cr);   // armedselection_l.png, 114 x 100
 void DrawRightSelection(cairo_t* cr);  // armedselection_r.png, 114 x 100
 void DrawArmStatus(cairo_t* cr);       // armsstatus.png, 660 x 400: cells 220 x 100
 
+// Weapon effects, each mapped whole onto a camera-facing square.
+void DrawPlainBullet(cairo_t* cr);   // bullet36n.png, 36 x 36
+void DrawMarkedBullet(cairo_t* cr);  // bullet36l.png, 36 x 36
+void DrawSmokePuff0(cairo_t* cr);    // smook120_0.png, 120 x 120
+void DrawSmokePuff1(cairo_t* cr);    // smook120_1.png, 120 x 120
+void DrawSmokePuff2(cairo_t* cr);    // smook120_2.png, 120 x 120
+
 }  // namespace artgen
