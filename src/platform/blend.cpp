@@ -73,7 +73,6 @@ int overOpaqueSse(uint32_t* dst, const uint32_t* src, int n, uint32_t param) {
 #if defined(__x86_64__)
 // Eight pixels at a time where the processor has AVX2, checked once at start-up. The same lane
 // arithmetic as overOpaqueSse, so the pixels are identical whichever loop ran.
-#define VANTOREL_AVX2 __attribute__((target("avx2")))
 
 VANTOREL_AVX2 inline __m256i div255x16(__m256i x) {
   const __m256i t = _mm256_add_epi16(x, _mm256_set1_epi16(128));
@@ -121,6 +120,113 @@ VANTOREL_AVX2 int overOpaqueAvx2(uint32_t* dst, const uint32_t* src, int n, uint
     const __m256i hi =
         blendLanes16(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), aHi);
     _mm256_storeu_si256(out, _mm256_or_si256(_mm256_packus_epi16(lo, hi), opaque));
+  }
+  return i;
+}
+
+// The weights of eight source pixels, as overOpaqueAvx2 computes them.
+template <bool Trans>
+VANTOREL_AVX2 inline void weightsOf16(__m256i s, uint32_t param, __m256i& aLo, __m256i& aHi) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i weight = _mm256_set1_epi16(static_cast<short>(param));
+  aLo = weight;
+  aHi = weight;
+  if constexpr (Trans) {
+    aLo = alphaLanes16(_mm256_unpacklo_epi8(s, zero));
+    aHi = alphaLanes16(_mm256_unpackhi_epi8(s, zero));
+    if (param != 255) {
+      aLo = div255x16(_mm256_mullo_epi16(aLo, weight));
+      aHi = div255x16(_mm256_mullo_epi16(aHi, weight));
+    }
+  }
+}
+
+VANTOREL_AVX2 inline bool allClear16(__m256i px) {
+  const __m256i alpha = _mm256_and_si256(px, _mm256_set1_epi32(static_cast<int>(kOpaque)));
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, _mm256_setzero_si256())) == -1;
+}
+
+// One colour channel of overTranslucent16, shifted into place.
+template <int Shift>
+VANTOREL_AVX2 inline __m256i translucentChannel16(__m256i s, __m256i d, __m256 ws, __m256 wd,
+                                                  __m256 half, __m256 total, __m256 r) {
+  const __m256i byte = _mm256_set1_epi32(0xFF);
+  const __m256 one = _mm256_set1_ps(1.0f);
+  const __m256 sc = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(s, Shift), byte));
+  const __m256 dc = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(d, Shift), byte));
+  const __m256 n = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(sc, ws), _mm256_mul_ps(dc, wd)), half);
+  __m256 q = _mm256_cvtepi32_ps(_mm256_cvttps_epi32(_mm256_mul_ps(n, r)));
+  const __m256 rest = _mm256_sub_ps(n, _mm256_mul_ps(q, total));
+  q = _mm256_sub_ps(q, _mm256_and_ps(_mm256_cmp_ps(rest, _mm256_setzero_ps(), _CMP_LT_OQ), one));
+  q = _mm256_add_ps(q, _mm256_and_ps(_mm256_cmp_ps(rest, total, _CMP_GE_OQ), one));
+  return _mm256_slli_epi32(_mm256_cvttps_epi32(q), Shift);
+}
+
+// overTranslucent on eight pixels: the same estimate and the same exact correction.
+VANTOREL_AVX2 inline __m256i overTranslucent16(__m256i s, __m256i d, __m256i a) {
+  const __m256 af = _mm256_cvtepi32_ps(a);
+  const __m256 daf = _mm256_cvtepi32_ps(_mm256_srli_epi32(d, 24));
+  const __m256 full = _mm256_set1_ps(255.0f);
+  const __m256 ws = _mm256_mul_ps(af, full);
+  const __m256 wd = _mm256_mul_ps(daf, _mm256_sub_ps(full, af));
+  const __m256 total = _mm256_add_ps(ws, wd);
+  const __m256 half = _mm256_cvtepi32_ps(_mm256_srli_epi32(_mm256_cvttps_epi32(total), 1));
+  const __m256 r = _mm256_rcp_ps(total);
+
+  const __m256i t = _mm256_add_epi32(_mm256_cvttps_epi32(wd), _mm256_set1_epi32(128));
+  const __m256i alpha =
+      _mm256_add_epi32(a, _mm256_srli_epi32(_mm256_add_epi32(t, _mm256_srli_epi32(t, 8)), 8));
+  return _mm256_or_si256(_mm256_or_si256(translucentChannel16<16>(s, d, ws, wd, half, total, r),
+                                         translucentChannel16<8>(s, d, ws, wd, half, total, r)),
+                         _mm256_or_si256(translucentChannel16<0>(s, d, ws, wd, half, total, r),
+                                         _mm256_slli_epi32(alpha, 24)));
+}
+
+template <bool Trans>
+VANTOREL_AVX2 int overAlphaAvx2(uint32_t* dst, const uint32_t* src, int n, uint32_t param) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i opaque = _mm256_set1_epi32(static_cast<int>(kOpaque));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    auto* out = reinterpret_cast<__m256i*>(dst + i);
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    if (Trans && allClear16(s)) continue;
+    const __m256i d = _mm256_loadu_si256(out);
+    __m256i aLo, aHi;
+    weightsOf16<Trans>(s, param, aLo, aHi);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(d, opaque), opaque)) == -1) {
+      const __m256i lo =
+          blendLanes16(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), aLo);
+      const __m256i hi =
+          blendLanes16(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), aHi);
+      _mm256_storeu_si256(out, _mm256_or_si256(_mm256_packus_epi16(lo, hi), opaque));
+      continue;
+    }
+    const __m256i a = _mm256_srli_epi32(_mm256_packus_epi16(aLo, aHi), 24);
+    const __m256i none = _mm256_cmpeq_epi32(a, zero);
+    const __m256i result =
+        allClear16(d) ? _mm256_or_si256(_mm256_andnot_si256(opaque, s), _mm256_slli_epi32(a, 24))
+                      : overTranslucent16(s, d, a);
+    _mm256_storeu_si256(out, _mm256_blendv_epi8(result, d, none));
+  }
+  return i;
+}
+
+template <bool Trans>
+VANTOREL_AVX2 int addAvx2(uint32_t* dst, const uint32_t* src, int n, uint32_t param) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i opaque = _mm256_set1_epi32(static_cast<int>(kOpaque));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    auto* out = reinterpret_cast<__m256i*>(dst + i);
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    if (Trans && allClear16(s)) continue;
+    __m256i aLo, aHi;
+    weightsOf16<Trans>(s, param, aLo, aHi);
+    const __m256i lo = div255x16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), aLo));
+    const __m256i hi = div255x16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), aHi));
+    const __m256i add = _mm256_andnot_si256(opaque, _mm256_packus_epi16(lo, hi));
+    _mm256_storeu_si256(out, _mm256_adds_epu8(_mm256_loadu_si256(out), add));
   }
   return i;
 }
@@ -180,8 +286,42 @@ inline void weightsOf(__m128i s, uint32_t param, __m128i& aLo, __m128i& aHi) {
   }
 }
 
-// Over onto a target with alpha. Four opaque target pixels blend as over an opaque target;
-// four clear ones take the source colour with its weight as alpha; a mix goes pixel by pixel.
+// overAlpha on four pixels of any target alpha with weights a (32-bit lanes, 1..255), without
+// dividing: each quotient floor(n / total) is estimated from the processor's reciprocal, off by
+// at most one, and corrected by its exact remainder, so the result is exact on every processor.
+// Every value stays an integer below 2^24, which floats hold exactly.
+inline __m128i overTranslucent(__m128i s, __m128i d, __m128i a) {
+  const __m128i byte = _mm_set1_epi32(0xFF);
+  const __m128 af = _mm_cvtepi32_ps(a);
+  const __m128 daf = _mm_cvtepi32_ps(_mm_srli_epi32(d, 24));
+  const __m128 full = _mm_set1_ps(255.0f);
+  const __m128 ws = _mm_mul_ps(af, full);
+  const __m128 wd = _mm_mul_ps(daf, _mm_sub_ps(full, af));
+  const __m128 total = _mm_add_ps(ws, wd);
+  const __m128 half = _mm_cvtepi32_ps(_mm_srli_epi32(_mm_cvttps_epi32(total), 1));
+  // The estimate's 12 bits keep every quotient (at most 255) within one of the truth.
+  const __m128 r = _mm_rcp_ps(total);
+  const auto channel = [&](int shift) {
+    const __m128 sc = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(s, shift), byte));
+    const __m128 dc = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(d, shift), byte));
+    const __m128 n = _mm_add_ps(_mm_add_ps(_mm_mul_ps(sc, ws), _mm_mul_ps(dc, wd)), half);
+    __m128 q = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(n, r)));
+    const __m128 rest = _mm_sub_ps(n, _mm_mul_ps(q, total));
+    const __m128 one = _mm_set1_ps(1.0f);
+    q = _mm_sub_ps(q, _mm_and_ps(_mm_cmplt_ps(rest, _mm_setzero_ps()), one));
+    q = _mm_add_ps(q, _mm_and_ps(_mm_cmpge_ps(rest, total), one));
+    return _mm_slli_epi32(_mm_cvttps_epi32(q), shift);
+  };
+  // Result alpha a + div255(wd), in integers.
+  const __m128i wdi = _mm_cvttps_epi32(wd);
+  const __m128i t = _mm_add_epi32(wdi, _mm_set1_epi32(128));
+  const __m128i alpha = _mm_add_epi32(a, _mm_srli_epi32(_mm_add_epi32(t, _mm_srli_epi32(t, 8)), 8));
+  return _mm_or_si128(_mm_or_si128(channel(16), channel(8)),
+                      _mm_or_si128(channel(0), _mm_slli_epi32(alpha, 24)));
+}
+
+// Over onto a target with alpha. Four opaque target pixels blend as over an opaque target, four
+// clear ones take the source colour with its weight as alpha, any others the full formula.
 template <bool Trans>
 int overAlphaSse(uint32_t* dst, const uint32_t* src, int n, uint32_t param) {
   const __m128i zero = _mm_setzero_si128();
@@ -193,25 +333,24 @@ int overAlphaSse(uint32_t* dst, const uint32_t* src, int n, uint32_t param) {
     if (Trans && allClear(s)) continue;
     const __m128i d = _mm_loadu_si128(out);
     const __m128i dAlpha = _mm_and_si128(d, opaque);
-    const bool allOpaque = _mm_movemask_epi8(_mm_cmpeq_epi32(dAlpha, opaque)) == 0xFFFF;
-    const bool clearTarget = allClear(d);
-    if (!allOpaque && !clearTarget) {
-      for (int k = i; k < i + 4; ++k) plot<kOver, Trans, true>(dst[k], src[k], param);
-      continue;
-    }
     __m128i aLo, aHi;
     weightsOf<Trans>(s, param, aLo, aHi);
-    if (allOpaque) {
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(dAlpha, opaque)) == 0xFFFF) {
       const __m128i lo = blendLanes(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), aLo);
       const __m128i hi = blendLanes(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), aHi);
       _mm_storeu_si128(out, _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
-    } else {
-      // Every byte of a pixel's weight lanes holds its weight: keep the top one as alpha.
-      const __m128i a = _mm_and_si128(_mm_packus_epi16(aLo, aHi), opaque);
-      const __m128i colour = _mm_or_si128(_mm_andnot_si128(opaque, s), a);
-      const __m128i none = _mm_cmpeq_epi32(a, zero);  // weight 0 leaves the pixel alone
-      _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(none, d), _mm_andnot_si128(none, colour)));
+      continue;
     }
+    // Every byte of a pixel's weight lanes holds its weight: the top byte is the weight itself.
+    const __m128i a = _mm_srli_epi32(_mm_packus_epi16(aLo, aHi), 24);
+    const __m128i none = _mm_cmpeq_epi32(a, zero);  // weight 0 leaves the pixel alone
+    __m128i result;
+    if (allClear(d)) {
+      result = _mm_or_si128(_mm_andnot_si128(opaque, s), _mm_slli_epi32(a, 24));
+    } else {
+      result = overTranslucent(s, d, a);
+    }
+    _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(none, d), _mm_andnot_si128(none, result)));
   }
   return i;
 }
@@ -247,9 +386,15 @@ void spanKernel(uint32_t* dst, const uint32_t* src, int n, uint32_t param) {
 #endif
     i += overOpaqueSse<T>(dst + i, src + i, n - i, param);
   } else if constexpr (Step == 1 && O == kOver && A) {
-    i = overAlphaSse<T>(dst, src, n, param);
+#if defined(__x86_64__)
+    if (hasAvx2()) i = overAlphaAvx2<T>(dst, src, n, param);
+#endif
+    i += overAlphaSse<T>(dst + i, src + i, n - i, param);
   } else if constexpr (Step == 1 && O == kAdd) {
-    i = addSse<T>(dst, src, n, param);
+#if defined(__x86_64__)
+    if (hasAvx2()) i = addAvx2<T>(dst, src, n, param);
+#endif
+    i += addSse<T>(dst + i, src + i, n - i, param);
   } else if constexpr (Step == 1 && O == kCopy && T) {
     i = copySkippingClearSse<A>(dst, src, n);
   }
@@ -326,6 +471,14 @@ const ReciprocalTable g_reciprocalTable;
 }  // namespace
 
 const uint64_t* const kReciprocal = g_reciprocalTable.m;
+
+bool cpuHasAvx2() {
+#if defined(__x86_64__)
+  return hasAvx2();
+#else
+  return false;
+#endif
+}
 
 void useReferenceKernels(bool on) {
   g_reference = on;

@@ -114,6 +114,13 @@ struct Choice {
   bool dstAlpha = false;
 };
 
+// Whether the processor runs AVX2, checked once; the loops that use it give the same pixels as
+// those that do not.
+bool cpuHasAvx2();
+#if defined(__x86_64__)
+#define VANTOREL_AVX2 __attribute__((target("avx2")))
+#endif
+
 // Whether choose() hands out the plain scalar loops the fast kernels must match pixel for pixel
 // (for the tests that compare them).
 void useReferenceKernels(bool on);

@@ -13,6 +13,10 @@
 #include <cstdint>
 #include <numbers>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "platform/blend.h"
 #include "platform/context.h"
 #include "platform/platform.h"
@@ -25,7 +29,7 @@ constexpr int kSubBits = 8;     // sub-pixel bits of the triangle rasterizer
 constexpr int64_t kSub = int64_t{1} << kSubBits;
 constexpr int kAttrs = 6;           // u, v, red, green, blue, alpha of textured vertices
 constexpr int kMaxClipped = 3 + 6;  // a triangle gains at most one vertex per plane
-constexpr int kSegment = 16;        // textured spans divide once per this many pixels
+constexpr int kSegment = 32;        // textured spans divide once per this many pixels
 
 struct ClipVertex {
   double x, y, z, w;
@@ -154,24 +158,32 @@ bool clipSegment(ClipVertex& a, ClipVertex& b) {
   return true;
 }
 
-void plotLinePixel(Surface& dst, const DepthUse& depth, const Choice& c, int x, int y, float z,
-                   uint32_t colour) {
-  const size_t index = static_cast<size_t>(y) * static_cast<size_t>(dst.width) + x;
-  if (depth.buffer) {
-    if (!depthPasses(depth, index, z)) return;
-    if (depth.write) depth.buffer[index] = z;
-  }
-  uint32_t& pixel = dst.pixels[index];
-  if (c.op == kCopy) {
-    pixel = colour | kOpaque;
-  } else {
-    c.kernels->fill(&pixel, 1, colour, c.param);
+// The pixels of one line: `count` steps from `first` along the major axis, the minor
+// coordinate in 32.32 fixed point, all inside the target (the caller found the exact run).
+template <bool XMajor, bool Copy>
+void linePixels(Surface& dst, const DepthUse& depth, const Choice& c, int first, int count,
+                int64_t minor, int64_t minorStep, float z, float dz, uint32_t colour) {
+  const auto width = static_cast<size_t>(dst.width);
+  const uint32_t opaque = colour | kOpaque;
+  for (int k = 0; k < count; ++k, minor += minorStep, z += dz) {
+    const auto m = static_cast<size_t>(minor >> 32);
+    const size_t major = static_cast<size_t>(first + k);
+    const size_t index = XMajor ? m * width + major : major * width + m;
+    const float zf = std::clamp(z, 0.0f, 1.0f);
+    if (depth.buffer) {
+      if (depth.test && zf > depth.buffer[index]) continue;
+      if (depth.write) depth.buffer[index] = zf;
+    }
+    if constexpr (Copy) {
+      dst.pixels[index] = opaque;
+    } else {
+      c.kernels->fill(&dst.pixels[index], 1, colour, c.param);
+    }
   }
 }
 
 void rasterLine(Surface& dst, const ScreenVertex& a, const ScreenVertex& b, uint32_t colour,
                 const Choice& c) {
-  const DepthUse depth = depthFor(dst);
   const double dx = b.x - a.x;
   const double dy = b.y - a.y;
   const bool xMajor = std::abs(dx) >= std::abs(dy);
@@ -189,17 +201,27 @@ void rasterLine(Surface& dst, const ScreenVertex& a, const ScreenVertex& b, uint
   const int end = std::min(limit, static_cast<int>(std::ceil(hi - 0.5)));
   if (first >= end) return;
   const double offset = first + 0.5 - majorA;
-  double minor = (xMajor ? a.y : a.x) + offset * minorSlope;
-  double z = a.z + offset * depthSlope;
-  for (int i = first; i < end; ++i, minor += minorSlope, z += depthSlope) {
-    const int m = static_cast<int>(std::floor(minor));
-    if (m < 0 || m >= minorLimit) continue;
-    const float zf = static_cast<float>(std::clamp(z, 0.0, 1.0));
-    if (xMajor) {
-      plotLinePixel(dst, depth, c, i, m, zf, colour);
-    } else {
-      plotLinePixel(dst, depth, c, m, i, zf, colour);
-    }
+  constexpr double kOne = 4294967296.0;
+  const int64_t minor =
+      static_cast<int64_t>(std::floor(((xMajor ? a.y : a.x) + offset * minorSlope) * kOne));
+  const auto minorStep = static_cast<int64_t>(std::floor(minorSlope * kOne));
+  // Only the steps whose minor coordinate lies inside the target are walked.
+  const Range inside =
+      stepsWithin(minor, minorStep, static_cast<int64_t>(minorLimit) << 32, end - first);
+  if (inside.empty()) return;
+  const int from = first + static_cast<int>(inside.lo);
+  const auto z = static_cast<float>(a.z + (offset + static_cast<double>(inside.lo)) * depthSlope);
+  const auto dz = static_cast<float>(depthSlope);
+  const int count = static_cast<int>(inside.hi - inside.lo);
+  const int64_t start = minor + inside.lo * minorStep;
+  const DepthUse depth = depthFor(dst);
+  const bool copy = c.op == kCopy;
+  if (xMajor) {
+    (copy ? linePixels<true, true> : linePixels<true, false>)(dst, depth, c, from, count, start,
+                                                              minorStep, z, dz, colour);
+  } else {
+    (copy ? linePixels<false, true> : linePixels<false, false>)(dst, depth, c, from, count, start,
+                                                                minorStep, z, dz, colour);
   }
 }
 
@@ -224,11 +246,6 @@ int clipPolygon(std::array<ClipVertex, kMaxClipped>& poly, int count) {
     count = n;
   }
   return count;
-}
-
-int64_t floorDiv(int64_t a, int64_t b) {  // b > 0
-  const int64_t q = a / b;
-  return (a % b != 0 && a < 0) ? q - 1 : q;
 }
 
 struct Edge {
@@ -349,28 +366,202 @@ struct Texturing {
   uint32_t tintR, tintG, tintB;
 };
 
-inline uint32_t shade(const Texturing& t, uint32_t texel, const double* attr) {
-  const auto channel = [](double v) {
-    return static_cast<uint32_t>(std::clamp(v, 0.0, 255.0) + 0.5);
-  };
-  uint32_t r = div255(redOf(texel) * channel(attr[2]));
-  uint32_t g = div255(greenOf(texel) * channel(attr[3]));
-  uint32_t b = div255(blueOf(texel) * channel(attr[4]));
-  if (t.tintR != 255) r = div255(r * t.tintR);
-  if (t.tintG != 255) g = div255(g * t.tintG);
-  if (t.tintB != 255) b = div255(b * t.tintB);
-  const uint32_t ta = t.useTextureAlpha ? alphaOf(texel) : 255u;
-  return packArgb(div255(ta * channel(attr[5])), r, g, b);
+// Texture coordinates in texels, 16.16 fixed point.
+constexpr double kTexelOne = 65536.0;
+
+struct Sampler {
+  const uint32_t* pixels;
+  int64_t width, height;
+  int64_t maxU, maxV;    // the last texel's fixed-point origin
+  uint32_t forceOpaque;  // kOpaque when the texture's alpha does not count
+  uint32_t at(int64_t u, int64_t v) const {
+    const int64_t cu = std::clamp<int64_t>(u, 0, maxU) >> 16;
+    const int64_t cv = std::clamp<int64_t>(v, 0, maxV) >> 16;
+    return pixels[cv * width + cu] | forceOpaque;
+  }
+  uint32_t inside(int64_t u, int64_t v) const {
+    return pixels[(v >> 16) * width + (u >> 16)] | forceOpaque;
+  }
+};
+
+// The texel times m (the vertex colour times the tint, and the vertex alpha), out of 255.
+inline uint32_t shade(uint32_t texel, const uint32_t m[4]) {
+  return packArgb(div255(alphaOf(texel) * m[3]), div255(redOf(texel) * m[0]),
+                  div255(greenOf(texel) * m[1]), div255(blueOf(texel) * m[2]));
 }
 
-inline uint32_t sample(const Surface& tex, double u, double v) {
-  const double fx = std::clamp(u * tex.width, 0.0, tex.width - 0.5);
-  const double fy = std::clamp(v * tex.height, 0.0, tex.height - 0.5);
-  return tex.row(static_cast<int>(fy))[static_cast<int>(fx)];
+// One textured span [x0, x1) of row y. Pixels that fail the depth test or are clear become 0 in
+// the scratch row, which the (transparency-reading) kernel then leaves alone: one kernel call a
+// span. Attributes are exact (divided by the interpolated 1 / w) at the ends of each segment of
+// kSegment pixels and stepped in fixed point between them.
+struct TexturedSpan {
+  const Plane* z;
+  const Plane* q;
+  const std::array<Plane, kAttrs>* attrs;
+  const Sampler* sampler;
+  const Texturing* tex;
+  bool plain;  // vertex colour and tint are white and opaque: the texel is the source
+};
+
+// Where a textured span stands: texel position, depth, and vertex colour in 8.8 fixed point.
+struct SpanWalk {
+  int64_t u, v, du, dv;
+  float z, dz;  // depth at the segment's first pixel, and its step
+  int32_t m[4], mStep[4];
+};
+
+inline int64_t floorToInt(double x) {
+  const auto i = static_cast<int64_t>(x);
+  return x < static_cast<double>(i) ? i - 1 : i;
+}
+
+#if defined(__x86_64__)
+// Eight plain pixels at a time: depth test, texel gather, depth write. Every texel position of
+// the segment lies inside the texture, so its 16.16 coordinates fit 32-bit lanes (steps that
+// wrap still land on the right value). Returns where it stopped.
+template <bool Test, bool Write>
+VANTOREL_AVX2 int plainPixelsAvx2(uint32_t* scratch, float* zRow, int from, int to, SpanWalk& w,
+                                  const Sampler& s) {
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const auto low32 = [](int64_t v) { return static_cast<int>(static_cast<uint32_t>(v)); };
+  __m256i u = _mm256_add_epi32(_mm256_set1_epi32(low32(w.u)),
+                               _mm256_mullo_epi32(lane, _mm256_set1_epi32(low32(w.du))));
+  __m256i v = _mm256_add_epi32(_mm256_set1_epi32(low32(w.v)),
+                               _mm256_mullo_epi32(lane, _mm256_set1_epi32(low32(w.dv))));
+  const __m256i stepU = _mm256_set1_epi32(low32(w.du * 8));
+  const __m256i stepV = _mm256_set1_epi32(low32(w.dv * 8));
+  const __m256i width = _mm256_set1_epi32(static_cast<int>(s.width));
+  const __m256i opaque = _mm256_set1_epi32(static_cast<int>(s.forceOpaque));
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256 z0 = _mm256_set1_ps(w.z);
+  const __m256 dz = _mm256_set1_ps(w.dz);
+  const auto* pixels = reinterpret_cast<const int*>(s.pixels);
+  int x = from;
+  for (; x + 8 <= to; x += 8) {
+    const __m256 k = _mm256_cvtepi32_ps(_mm256_add_epi32(lane, _mm256_set1_epi32(x - from)));
+    const __m256 zf =
+        _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(z0, _mm256_mul_ps(dz, k)), _mm256_setzero_ps()),
+                      _mm256_set1_ps(1.0f));
+    __m256i pass = _mm256_set1_epi32(-1);
+    if constexpr (Test) {
+      pass = _mm256_castps_si256(_mm256_cmp_ps(zf, _mm256_loadu_ps(zRow + x), _CMP_LE_OQ));
+    }
+    const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(v, 16), width),
+                                           _mm256_srli_epi32(u, 16));
+    __m256i src = _mm256_or_si256(_mm256_i32gather_epi32(pixels, index, 4), opaque);
+    src = _mm256_and_si256(src, pass);
+    if constexpr (Write) {
+      const __m256i shown = _mm256_xor_si256(_mm256_cmpeq_epi32(_mm256_srli_epi32(src, 24), zero),
+                                             _mm256_set1_epi32(-1));
+      _mm256_maskstore_ps(zRow + x, shown, zf);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(scratch + x), src);
+    u = _mm256_add_epi32(u, stepU);
+    v = _mm256_add_epi32(v, stepV);
+  }
+  w.u += w.du * (x - from);
+  w.v += w.dv * (x - from);
+  return x;
+}
+#endif
+
+// The pixels [from, to) of one segment, specialised so the loop tests only what it must. The
+// depth of pixel k of the segment is z + dz k, computed the same way by every loop, so every
+// processor draws the same pixels.
+template <bool Test, bool Write, bool Plain, bool Inside>
+void texturedPixels(uint32_t* scratch, float* zRow, int from, int to, SpanWalk& w, const Sampler& s,
+                    const uint32_t tint[4]) {
+  int x = from;
+#if defined(__x86_64__)
+  if constexpr (Plain && Inside) {
+    if (cpuHasAvx2() && !referenceKernels())
+      x = plainPixelsAvx2<Test, Write>(scratch, zRow, from, to, w, s);
+  }
+#endif
+  for (; x < to; ++x, w.u += w.du, w.v += w.dv) {
+    const float zf = std::clamp(w.z + w.dz * static_cast<float>(x - from), 0.0f, 1.0f);
+    uint32_t src = 0;
+    if (!Test || zf <= zRow[x]) {
+      src = Inside ? s.inside(w.u, w.v) : s.at(w.u, w.v);
+      if constexpr (!Plain) {
+        uint32_t m[4];
+        for (int c = 0; c < 4; ++c) {
+          m[c] = div255(static_cast<uint32_t>((w.m[c] + 128) >> 8) * tint[c]);
+        }
+        src = shade(src, m);
+      }
+      if (Write && alphaOf(src) != 0) zRow[x] = zf;
+    }
+    if constexpr (!Plain) {
+      for (int c = 0; c < 4; ++c) w.m[c] += w.mStep[c];
+    }
+    scratch[x] = src;
+  }
+}
+
+using PixelsFn = void (*)(uint32_t*, float*, int, int, SpanWalk&, const Sampler&, const uint32_t*);
+
+template <bool Test, bool Write, bool Plain>
+constexpr PixelsFn kPixelsOf[2] = {&texturedPixels<Test, Write, Plain, false>,
+                                   &texturedPixels<Test, Write, Plain, true>};
+
+PixelsFn pixelsFor(bool test, bool write, bool plain, bool inside) {
+  const int in = inside ? 1 : 0;
+  if (plain) {
+    return test ? (write ? kPixelsOf<true, true, true>[in] : kPixelsOf<true, false, true>[in])
+                : (write ? kPixelsOf<false, true, true>[in] : kPixelsOf<false, false, true>[in]);
+  }
+  return test ? (write ? kPixelsOf<true, true, false>[in] : kPixelsOf<true, false, false>[in])
+              : (write ? kPixelsOf<false, true, false>[in] : kPixelsOf<false, false, false>[in]);
+}
+
+void texturedSpan(const TexturedSpan& t, uint32_t* scratch, float* zRow, const DepthUse& depth,
+                  int x0, int x1, int y) {
+  const double cy = y + 0.5;
+  const int attrCount = t.plain ? 2 : kAttrs;  // plain spans need the texture coordinates only
+  std::array<double, kAttrs> now{}, next{};
+  const auto exactAt = [&](double cx, std::array<double, kAttrs>& out) {
+    const double w = 1.0 / t.q->at(cx, cy);
+    for (int i = 0; i < attrCount; ++i) out[i] = (*t.attrs)[i].at(cx, cy) * w;
+  };
+  const Sampler& s = *t.sampler;
+  const double uScale = s.width * kTexelOne;
+  const double vScale = s.height * kTexelOne;
+  const bool test = zRow && depth.test;
+  const bool write = zRow && depth.write;
+  const uint32_t tint[4] = {t.tex->tintR, t.tex->tintG, t.tex->tintB, 255};
+  SpanWalk w{};
+  w.dz = static_cast<float>(t.z->dx);
+  exactAt(x0 + 0.5, now);
+  for (int segStart = x0; segStart < x1; segStart += kSegment) {
+    const int segEnd = std::min(x1, segStart + kSegment);
+    const int len = segEnd - segStart;
+    exactAt(segEnd + 0.5, next);
+    w.z = static_cast<float>(t.z->at(segStart + 0.5, cy));
+    w.u = floorToInt(now[0] * uScale);
+    w.v = floorToInt(now[1] * vScale);
+    w.du = (floorToInt(next[0] * uScale) - w.u) / len;
+    w.dv = (floorToInt(next[1] * vScale) - w.v) / len;
+    const int64_t uLast = w.u + w.du * (len - 1);
+    const int64_t vLast = w.v + w.dv * (len - 1);
+    const bool inside = std::min(w.u, uLast) >= 0 && std::max(w.u, uLast) <= s.maxU &&
+                        std::min(w.v, vLast) >= 0 && std::max(w.v, vLast) <= s.maxV;
+    if (!t.plain) {
+      for (int c = 0; c < 4; ++c) {
+        const auto fixed = [](double value) {
+          return static_cast<int32_t>(std::clamp(value, 0.0, 255.0) * 256.0 + 0.5);
+        };
+        w.m[c] = fixed(now[2 + c]);
+        w.mStep[c] = (fixed(next[2 + c]) - w.m[c]) / len;
+      }
+    }
+    pixelsFor(test, write, t.plain, inside)(scratch, zRow, segStart, segEnd, w, s, tint);
+    now = next;
+  }
 }
 
 void rasterTextured(Surface& dst, const ScreenVertex& a, const ScreenVertex& b,
-                    const ScreenVertex& c3, const Texturing& tex, const Choice& c) {
+                    const ScreenVertex& c3, const Texturing& tex, bool plain, const Choice& c) {
   const ScreenVertex* v[3] = {&a, &b, &c3};
   Setup s;
   if (!setupTriangle(v, dst.height, s)) return;
@@ -381,53 +572,23 @@ void rasterTextured(Surface& dst, const ScreenVertex& a, const ScreenVertex& b,
   for (int i = 0; i < kAttrs; ++i) {
     attrPlanes[i] = planeOf(s, v[0]->attrOverW[i], v[1]->attrOverW[i], v[2]->attrOverW[i]);
   }
+  const Surface& texture = *tex.texture;
+  const Sampler sampler{texture.pixels.data(),
+                        texture.width,
+                        texture.height,
+                        (static_cast<int64_t>(texture.width) << 16) - 1,
+                        (static_cast<int64_t>(texture.height) << 16) - 1,
+                        tex.useTextureAlpha ? 0u : kOpaque};
+  const TexturedSpan span{&zPlane, &qPlane, &attrPlanes, &sampler, &tex, plain};
   uint32_t* scratch = g_context.scratch.data();
   for (int y = s.rowFirst; y < s.rowEnd; ++y) {
-    const Range span = spanOf(s.edges, y, dst.width);
-    if (span.empty()) continue;
-    uint32_t* row = dst.row(y);
+    const Range r = spanOf(s.edges, y, dst.width);
+    if (r.empty()) continue;
+    const int x0 = static_cast<int>(r.lo);
+    const int x1 = static_cast<int>(r.hi);
     float* zRow = depth.buffer ? depth.buffer + static_cast<size_t>(y) * dst.width : nullptr;
-    const int x0 = static_cast<int>(span.lo);
-    const int x1 = static_cast<int>(span.hi);
-    const double cy = y + 0.5;
-    double z = zPlane.at(x0 + 0.5, cy);
-    int runStart = -1;
-    // Attributes are exact (divided by the interpolated 1 / w) at the ends of each segment and
-    // stepped linearly between them.
-    std::array<double, kAttrs> now{}, step{};
-    const auto exactAt = [&](double cx, std::array<double, kAttrs>& out) {
-      const double w = 1.0 / qPlane.at(cx, cy);
-      for (int i = 0; i < kAttrs; ++i) out[i] = attrPlanes[i].at(cx, cy) * w;
-    };
-    exactAt(x0 + 0.5, now);
-    for (int segStart = x0; segStart < x1; segStart += kSegment) {
-      const int segEnd = std::min(x1, segStart + kSegment);
-      std::array<double, kAttrs> next;
-      exactAt(segEnd + 0.5, next);
-      const double inv = 1.0 / (segEnd - segStart + 0.0);
-      for (int i = 0; i < kAttrs; ++i) step[i] = (next[i] - now[i]) * inv;
-      for (int x = segStart; x < segEnd; ++x, z += zPlane.dx) {
-        const float zf = static_cast<float>(std::clamp(z, 0.0, 1.0));
-        bool draw = !zRow || !depth.test || zf <= zRow[x];
-        uint32_t src = 0;
-        if (draw) {
-          src = shade(tex, sample(*tex.texture, now[0], now[1]), now.data());
-          draw = alphaOf(src) != 0;  // clear texels leave colour and depth alone
-        }
-        if (draw) {
-          if (zRow && depth.write) zRow[x] = zf;
-          scratch[x] = src;
-          if (runStart < 0) runStart = x;
-        } else if (runStart >= 0) {
-          c.kernels->forward(row + runStart, scratch + runStart, x - runStart, c.param);
-          runStart = -1;
-        }
-        for (int i = 0; i < kAttrs; ++i) now[i] += step[i];
-      }
-      now = next;
-    }
-    if (runStart >= 0)
-      c.kernels->forward(row + runStart, scratch + runStart, x1 - runStart, c.param);
+    texturedSpan(span, scratch, zRow, depth, x0, x1, y);
+    c.kernels->forward(dst.row(y) + x0, scratch + x0, x1 - x0, c.param);
   }
 }
 
@@ -601,6 +762,7 @@ int DrawPolygonIndexed3D(const VERTEX3D* vertices, int vertexCount, const unsign
   for (int t = 0; t < polygonCount; ++t) {
     std::array<platform::ClipVertex, platform::kMaxClipped> poly;
     bool valid = true;
+    bool plain = tint == 0xFFFFFFu;
     for (int k = 0; k < 3; ++k) {
       const int index = indices[static_cast<size_t>(t) * 3 + k];
       if (index >= vertexCount) {  // a triangle naming a vertex that is not there is skipped
@@ -616,6 +778,7 @@ int DrawPolygonIndexed3D(const VERTEX3D* vertices, int vertexCount, const unsign
                       static_cast<double>(vx.dif.b),
                       static_cast<double>(vx.dif.a)};
       valid = valid && platform::finite(poly[k]) && std::isfinite(vx.u) && std::isfinite(vx.v);
+      plain = plain && vx.dif.r == 255 && vx.dif.g == 255 && vx.dif.b == 255 && vx.dif.a == 255;
     }
     if (!valid) continue;
     const int n = platform::clipPolygon(poly, 3);
@@ -623,7 +786,7 @@ int DrawPolygonIndexed3D(const VERTEX3D* vertices, int vertexCount, const unsign
     std::array<platform::ScreenVertex, platform::kMaxClipped> screen;
     for (int i = 0; i < n; ++i) screen[i] = platform::toScreen(vp, poly[i]);
     for (int i = 1; i + 1 < n; ++i) {
-      platform::rasterTextured(*dst, screen[0], screen[i], screen[i + 1], tex, c);
+      platform::rasterTextured(*dst, screen[0], screen[i], screen[i + 1], tex, plain, c);
     }
   }
   return 0;

@@ -26,23 +26,6 @@ struct RotaRow {
   int64_t u, v, du, dv;
 };
 
-int64_t floorDiv(int64_t a, int64_t b) {  // b > 0
-  const int64_t q = a / b;
-  return (a % b != 0 && a < 0) ? q - 1 : q;
-}
-
-// The steps i (within [0, n)) at which 0 <= start + i step < limit.
-Range stepsWithin(int64_t start, int64_t step, int64_t limit, int n) {
-  Range r{0, n};
-  if (step == 0) return start >= 0 && start < limit ? r : Range{0, 0};
-  if (step > 0) {
-    r = intersect(r, {-floorDiv(start, step), -floorDiv(start - limit, step)});
-  } else {
-    r = intersect(r, {floorDiv(start - limit, -step) + 1, floorDiv(start, -step) + 1});
-  }
-  return r;
-}
-
 // The plain loop: every pixel checks that it samples inside the image.
 template <int O, bool T, bool A>
 void referenceRow(uint32_t* dst, int n, const Surface& src, const RotaRow& row, uint32_t param) {

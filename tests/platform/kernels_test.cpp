@@ -2,6 +2,7 @@
 // source transparency and target kind must leave exactly the same pixels.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,15 +44,18 @@ struct Draw {
   void (*run)(int image);
 };
 
-void drawQuad3d(int image) {
+// A slanted quad; white and opaque vertices take the plain texel path.
+void drawQuad3d(int image, bool white) {
   SetupCamera_Perspective(1.0f);
   SetCameraPositionAndAngle(VGet(0, 0, 0), 0.1f, 0.2f, 0.05f);
   VERTEX3D v[4];
   const float c[4][4] = {{-30, 20, 0, 0}, {-25, -22, 0, 1}, {28, -20, 1, 1}, {31, 24, 1, 0}};
   for (int k = 0; k < 4; ++k) {
+    const COLOR_U8 colour =
+        white ? GetColorU8(255, 255, 255, 255) : GetColorU8(255, 200 + k * 10, 255, 230 + k * 5);
     v[k] = VERTEX3D{VGet(c[k][0] + 5, c[k][1] - 8, 60 + c[k][0]),
                     VGet(0, 0, -1),
-                    GetColorU8(255, 200 + k * 10, 255, 230 + k * 5),
+                    colour,
                     GetColorU8(0, 0, 0, 0),
                     c[k][2],
                     c[k][3],
@@ -76,7 +80,8 @@ const Draw kDraws[] = {
     {"box", [](int) { DrawBox(-2, 3, 60, 40, GetColor(200, 90, 30), TRUE); }},
     {"line", [](int) { DrawLine(0, 40, 66, 1, GetColor(20, 250, 130)); }},
     {"text", [](int) { DrawString(2, 5, "Wg 0123", GetColor(0, 255, 255)); }},
-    {"quad_3d", drawQuad3d},
+    {"quad_3d", [](int image) { drawQuad3d(image, false); }},
+    {"plain_quad_3d", [](int image) { drawQuad3d(image, true); }},
     {"triangle_3d",
      [](int) {
        SetupCamera_Perspective(1.0f);
@@ -135,12 +140,15 @@ class KernelTest : public ::testing::TestWithParam<Case> {
     SetDrawScreen(target);
     SetUseZBuffer3D(TRUE);
     SetWriteZBuffer3D(TRUE);
-    std::fill(platform::g_context.depth.begin(), platform::g_context.depth.end(), 1.0f);
+    // Stripes of near and far depth, so that some 3D pixels are hidden and some are not.
+    auto& depth = platform::g_context.depth;
+    for (size_t i = 0; i < depth.size(); ++i) depth[i] = (i / 3) % 4 == 0 ? 0.5f : 1.0f;
     SetDrawBlendMode(c.mode, c.param);
     platform::useReferenceKernels(reference);
     c.draw->run(image);
     platform::useReferenceKernels(false);
     std::vector<uint32_t> pixels = dst.pixels;
+    for (const float z : platform::g_context.depth) pixels.push_back(std::bit_cast<uint32_t>(z));
     SetDrawScreen(DX_SCREEN_BACK);
     DeleteGraph(image);
     if (target != DX_SCREEN_BACK) DeleteGraph(target);
@@ -153,9 +161,13 @@ TEST_P(KernelTest, FastLoopsLeaveTheReferencePixels) {
   const std::vector<uint32_t> reference = drawnWith(c, true);
   const std::vector<uint32_t> fast = drawnWith(c, false);
   int changed = 0;
-  for (int i = 0; i < kW * kH; ++i) {
-    changed += reference[i] != targetPixel(i % kW, i / kW, c.alphaTarget);
-    ASSERT_EQ(fast[i], reference[i]) << "pixel " << i % kW << "," << i / kW;
+  ASSERT_EQ(fast.size(), reference.size());
+  for (size_t i = 0; i < fast.size(); ++i) {
+    const int x = static_cast<int>(i % kW);
+    const int y = static_cast<int>(i / kW) % kH;
+    const char* what = i < kW * kH ? "pixel " : "depth ";
+    if (i < kW * kH) changed += reference[i] != targetPixel(x, y, c.alphaTarget);
+    ASSERT_EQ(fast[i], reference[i]) << what << x << "," << y;
   }
   // Only a parameter of 0 may leave everything as it was.
   if (c.param != 0 || c.mode == DX_BLENDMODE_NOBLEND) {
@@ -184,6 +196,43 @@ TEST(OverAlpha, ReciprocalDivisionIsExact) {
       }
     }
   }
+}
+
+// Every pair of source and target alpha, in groups of four and eight with varied colours, onto
+// a target with alpha: the grouped loops against the plain one.
+TEST(OverAlpha, EveryAlphaPairMatchesThePlainLoop) {
+  platform::startRenderer(8, 8);
+  for (const int mode : {DX_BLENDMODE_ALPHA, DX_BLENDMODE_ADD}) {
+    for (const int param : {255, 131}) {
+      std::vector<uint32_t> results[2];
+      for (const bool reference : {true, false}) {
+        const int image = MakeGraph(256, 256);
+        const int target = MakeScreen(256, 256, TRUE);
+        for (uint32_t y = 0; y < 256; ++y) {
+          for (uint32_t x = 0; x < 256; ++x) {
+            platform::surfaceOf(image)->row(static_cast<int>(y))[x] =
+                platform::packArgb(x, (x * 7 + y) & 255, (y * 3) & 255, 255 - x);
+            platform::surfaceOf(target)->row(static_cast<int>(y))[x] =
+                platform::packArgb(y, (x + y * 5) & 255, x, (x * y) & 255);
+          }
+        }
+        SetDrawScreen(target);
+        SetDrawBlendMode(mode, param);
+        platform::useReferenceKernels(reference);
+        DrawGraph(0, 0, image, TRUE);
+        platform::useReferenceKernels(false);
+        results[reference ? 0 : 1] = platform::surfaceOf(target)->pixels;
+        SetDrawScreen(DX_SCREEN_BACK);
+        DeleteGraph(image);
+        DeleteGraph(target);
+      }
+      for (size_t i = 0; i < results[0].size(); ++i) {
+        ASSERT_EQ(results[1][i], results[0][i])
+            << "source alpha " << i % 256 << " target alpha " << i / 256 << " param " << param;
+      }
+    }
+  }
+  platform::stopRenderer();
 }
 
 }  // namespace

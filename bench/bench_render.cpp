@@ -1,0 +1,363 @@
+// The renderer's full-screen work beside two peers in the same run: pixman and SDL2's software
+// renderer. Each case draws the same 1024 x 600 work three ways; compare the times of one case.
+// pixman works on premultiplied colour and SDL on its own blend rules, so only the time is
+// compared, not the pixels.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/render_state.h"
+#include "platform/surface.h"
+
+namespace {
+
+constexpr int kW = 1024;
+constexpr int kH = 600;
+constexpr float kTurn = 0.3f;
+
+enum class Work { OverOpaque, OverClearScreen, OverAlpha, Add, Turned };
+
+bool alphaTarget(Work w) {
+  return w == Work::OverAlpha || w == Work::OverClearScreen;
+}
+
+// A cockpit-like overlay: a third clear, a third solid, a third in soft gradients.
+std::vector<uint32_t> overlayPixels(int w, int h) {
+  std::vector<uint32_t> p(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const int band = (x / 64 + y / 50) % 3;
+      const uint32_t a = band == 0   ? 0u
+                         : band == 1 ? 255u
+                                     : static_cast<uint32_t>((x * 3 + y) % 254 + 1);
+      p[static_cast<size_t>(y) * w + x] =
+          platform::packArgb(a, (x * 5) & 255, (y * 3) & 255, (x + y) & 255);
+    }
+  }
+  return p;
+}
+
+// What each target holds before every pass: opaque; an alpha screen just cleared, as the cockpit
+// display draws into it; or one half clear and half translucent, the hardest case.
+std::vector<uint32_t> targetPixels(Work work) {
+  std::vector<uint32_t> p(static_cast<size_t>(kW) * kH);
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      const uint32_t a = !alphaTarget(work)              ? 255u
+                         : work == Work::OverClearScreen ? 0u
+                         : y < kH / 2                    ? 0u
+                                                         : static_cast<uint32_t>(x % 200 + 30);
+      p[static_cast<size_t>(y) * kW + x] = platform::packArgb(a, 40, (x / 4) & 255, 90);
+    }
+  }
+  return p;
+}
+
+std::vector<uint32_t> premultiplied(const std::vector<uint32_t>& p) {
+  std::vector<uint32_t> out(p.size());
+  for (size_t i = 0; i < p.size(); ++i) {
+    const uint32_t a = platform::alphaOf(p[i]);
+    const auto m = [a](uint32_t c) { return (c * a + 127) / 255; };
+    out[i] = platform::packArgb(a, m(platform::redOf(p[i])), m(platform::greenOf(p[i])),
+                                m(platform::blueOf(p[i])));
+  }
+  return out;
+}
+
+// Refills the target outside the timing so every pass blends onto the same pixels.
+template <typename Restore>
+void refill(benchmark::State& state, Restore restore) {
+  state.PauseTiming();
+  restore();
+  state.ResumeTiming();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ours.
+// ---------------------------------------------------------------------------------------------
+struct Ours {
+  int picture = -1;
+  int target = DX_SCREEN_BACK;
+  Ours(bool alpha, const std::vector<uint32_t>& src, int w, int h) {
+    platform::startRenderer(kW, kH);
+    picture = MakeGraph(w, h);
+    platform::surfaceOf(picture)->pixels = src;
+    target = alpha ? MakeScreen(kW, kH, TRUE) : DX_SCREEN_BACK;
+    SetDrawScreen(target);
+  }
+  ~Ours() { platform::stopRenderer(); }
+  platform::Surface& dst() { return *platform::surfaceOf(target); }
+};
+
+void BM_Ours(benchmark::State& state, Work work) {
+  const auto src = overlayPixels(kW, kH);
+  const auto base = targetPixels(work);
+  Ours ours(alphaTarget(work), src, kW, kH);
+  SetDrawBlendMode(work == Work::Add ? DX_BLENDMODE_ADD : DX_BLENDMODE_ALPHA, 255);
+  for (auto _ : state) {
+    refill(state, [&] { ours.dst().pixels = base; });
+    if (work == Work::Turned) {
+      DrawRotaGraph2(kW / 2, kH / 2, kW / 2, kH / 2, 1.0, kTurn, ours.picture, TRUE);
+    } else {
+      DrawGraph(0, 0, ours.picture, TRUE);
+    }
+    benchmark::DoNotOptimize(ours.dst().pixels.data());
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// pixman.
+// ---------------------------------------------------------------------------------------------
+void BM_Pixman(benchmark::State& state, Work work) {
+  auto src = premultiplied(overlayPixels(kW, kH));
+  const auto base = premultiplied(targetPixels(work));
+  std::vector<uint32_t> dst = base;
+  pixman_image_t* s = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, src.data(), kW * 4);
+  pixman_image_t* d = pixman_image_create_bits(
+      alphaTarget(work) ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8, kW, kH, dst.data(), kW * 4);
+  if (work == Work::Turned) {
+    pixman_transform_t t;
+    const double c = std::cos(kTurn), sn = std::sin(kTurn);
+    // Destination to source: about the centre, by -kTurn.
+    pixman_transform_init_translate(&t, pixman_double_to_fixed(-kW / 2.0),
+                                    pixman_double_to_fixed(-kH / 2.0));
+    pixman_transform_rotate(&t, nullptr, pixman_double_to_fixed(c), pixman_double_to_fixed(-sn));
+    pixman_transform_translate(&t, nullptr, pixman_double_to_fixed(kW / 2.0),
+                               pixman_double_to_fixed(kH / 2.0));
+    pixman_image_set_transform(s, &t);
+    pixman_image_set_filter(s, PIXMAN_FILTER_NEAREST, nullptr, 0);
+  }
+  const pixman_op_t op = work == Work::Add ? PIXMAN_OP_ADD : PIXMAN_OP_OVER;
+  for (auto _ : state) {
+    refill(state, [&] { std::memcpy(dst.data(), base.data(), dst.size() * 4); });
+    pixman_image_composite32(op, s, nullptr, d, 0, 0, 0, 0, 0, 0, kW, kH);
+    benchmark::DoNotOptimize(dst.data());
+  }
+  pixman_image_unref(s);
+  pixman_image_unref(d);
+}
+
+// ---------------------------------------------------------------------------------------------
+// SDL2's software renderer.
+// ---------------------------------------------------------------------------------------------
+struct Sdl {
+  std::vector<uint32_t> dstPixels;
+  SDL_Surface* target = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+
+  Sdl(const std::vector<uint32_t>& base, std::vector<uint32_t>& src, int w, int h)
+      : dstPixels(base) {
+    target = SDL_CreateRGBSurfaceWithFormatFrom(dstPixels.data(), kW, kH, 32, kW * 4,
+                                                SDL_PIXELFORMAT_ARGB8888);
+    renderer = SDL_CreateSoftwareRenderer(target);
+    SDL_Surface* picture =
+        SDL_CreateRGBSurfaceWithFormatFrom(src.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
+    texture = SDL_CreateTextureFromSurface(renderer, picture);
+    SDL_FreeSurface(picture);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+  }
+  ~Sdl() {
+    SDL_DestroyTexture(texture);
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(target);
+  }
+};
+
+void BM_Sdl(benchmark::State& state, Work work) {
+  auto src = overlayPixels(kW, kH);
+  const auto base = targetPixels(work);
+  Sdl sdl(base, src, kW, kH);
+  SDL_SetTextureBlendMode(sdl.texture, work == Work::Add ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+  for (auto _ : state) {
+    refill(state, [&] { std::memcpy(sdl.dstPixels.data(), base.data(), base.size() * 4); });
+    if (work == Work::Turned) {
+      SDL_RenderCopyEx(sdl.renderer, sdl.texture, nullptr, nullptr, kTurn * 180.0 / M_PI, nullptr,
+                       SDL_FLIP_NONE);
+    } else {
+      SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, nullptr);
+    }
+    SDL_RenderFlush(sdl.renderer);
+    benchmark::DoNotOptimize(sdl.dstPixels.data());
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// 3D: the ground grid at the start position, and a textured quad filling the screen.
+// ---------------------------------------------------------------------------------------------
+void startCamera() {
+  SetUseZBuffer3D(TRUE);
+  SetWriteZBuffer3D(TRUE);
+  SetupCamera_Perspective(1.0471976f);
+  SetCameraNearFar(1.0f, 30000.0f);
+  SetCameraPositionAndAngle(VGet(0, 180, 0), 4.0f * 0.017453292f, 0, 0);
+}
+
+struct GridLine {
+  VECTOR a, b;
+  int colour;
+};
+
+std::vector<GridLine> groundGrid() {
+  std::vector<GridLine> lines;
+  const int grey = GetColor(200, 200, 200);
+  for (int i = -200; i <= 200; ++i) {
+    const float c = 1000.0f * i;
+    lines.push_back(
+        {VGet(c, 0, 200000), VGet(c, 0, -200000), i == 0 ? GetColor(127, 127, 255) : grey});
+    lines.push_back(
+        {VGet(200000, 0, c), VGet(-200000, 0, c), i == 0 ? GetColor(255, 127, 127) : grey});
+  }
+  return lines;
+}
+
+void BM_OursGrid(benchmark::State& state) {
+  platform::startRenderer(kW, kH);
+  startCamera();
+  const auto lines = groundGrid();
+  for (auto _ : state) {
+    for (const GridLine& l : lines) DrawLine3D(l.a, l.b, l.colour);
+    benchmark::DoNotOptimize(platform::backBuffer().pixels.data());
+  }
+  platform::stopRenderer();
+}
+
+// The peer gets the grid already projected and clipped: only its 2D line drawing is timed.
+void BM_SdlGrid(benchmark::State& state) {
+  platform::startRenderer(kW, kH);
+  startCamera();
+  struct Segment {
+    SDL_FPoint a, b;
+    int colour;
+  };
+  std::vector<Segment> segments;
+  const VECTOR eye = VGet(0, 180, 0);
+  const VECTOR dir = VGet(0, -std::sin(4.0f * 0.017453292f), std::cos(4.0f * 0.017453292f));
+  for (const GridLine& l : groundGrid()) {
+    // Distance along the view is linear along the line: keep the part between near and far.
+    const float da = VDot(VSub(l.a, eye), dir), db = VDot(VSub(l.b, eye), dir);
+    const float t0 = std::clamp((1.0f - da) / (db - da), 0.0f, 1.0f);
+    const float t1 = std::clamp((30000.0f - da) / (db - da), 0.0f, 1.0f);
+    const VECTOR pa = VAdd(l.a, VScale(VSub(l.b, l.a), std::min(t0, t1)));
+    const VECTOR pb = VAdd(l.a, VScale(VSub(l.b, l.a), std::max(t0, t1)));
+    if (t0 == t1) continue;
+    const VECTOR sa = ConvWorldPosToScreenPos(pa), sb = ConvWorldPosToScreenPos(pb);
+    segments.push_back({{sa.x, sa.y}, {sb.x, sb.y}, l.colour});
+  }
+  platform::stopRenderer();
+  std::vector<uint32_t> base(static_cast<size_t>(kW) * kH, 0xFF000000u);
+  std::vector<uint32_t> src(4, 0xFFFFFFFFu);
+  Sdl sdl(base, src, 2, 2);
+  for (auto _ : state) {
+    for (const Segment& s : segments) {
+      SDL_SetRenderDrawColor(sdl.renderer, static_cast<Uint8>(s.colour >> 16),
+                             static_cast<Uint8>(s.colour >> 8), static_cast<Uint8>(s.colour), 255);
+      SDL_RenderDrawLineF(sdl.renderer, s.a.x, s.a.y, s.b.x, s.b.y);
+    }
+    SDL_RenderFlush(sdl.renderer);
+    benchmark::DoNotOptimize(sdl.dstPixels.data());
+  }
+  state.counters["segments"] = static_cast<double>(segments.size());
+}
+
+// A 512 x 300 picture stretched over the screen (nearest texel), blended like a bullet.
+constexpr int kTexW = 512;
+constexpr int kTexH = 300;
+
+void BM_OursQuad(benchmark::State& state) {
+  const auto src = overlayPixels(kTexW, kTexH);
+  const auto base = targetPixels(Work::OverOpaque);
+  Ours ours(false, src, kTexW, kTexH);
+  startCamera();
+  SetCameraPositionAndAngle(VGet(0, 0, 0), 0, 0, 0);
+  SetWriteZBuffer3D(FALSE);
+  SetDrawBlendMode(DX_BLENDMODE_ALPHA, 255);
+  // At distance 100 the view spans +-100 tan 30 deg high and 1024 / 600 of that wide.
+  const float h = 100.0f * std::tan(0.5235988f);
+  const float w = h * kW / kH;
+  VERTEX3D v[4];
+  const float corners[4][4] = {{-w, h, 0, 0}, {-w, -h, 0, 1}, {w, -h, 1, 1}, {w, h, 1, 0}};
+  for (int k = 0; k < 4; ++k) {
+    v[k] = VERTEX3D{VGet(corners[k][0], corners[k][1], 100),
+                    VGet(0, 0, -1),
+                    GetColorU8(255, 255, 255, 255),
+                    GetColorU8(0, 0, 0, 0),
+                    corners[k][2],
+                    corners[k][3],
+                    0,
+                    0};
+  }
+  const unsigned short index[6] = {0, 2, 1, 0, 3, 2};
+  for (auto _ : state) {
+    refill(state, [&] { ours.dst().pixels = base; });
+    DrawPolygonIndexed3D(v, 4, index, 2, ours.picture, TRUE);
+    benchmark::DoNotOptimize(ours.dst().pixels.data());
+  }
+}
+
+void BM_PixmanQuad(benchmark::State& state) {
+  auto src = premultiplied(overlayPixels(kTexW, kTexH));
+  const auto base = targetPixels(Work::OverOpaque);
+  std::vector<uint32_t> dst = base;
+  pixman_image_t* s =
+      pixman_image_create_bits(PIXMAN_a8r8g8b8, kTexW, kTexH, src.data(), kTexW * 4);
+  pixman_image_t* d = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, dst.data(), kW * 4);
+  pixman_transform_t t;
+  pixman_transform_init_scale(&t, pixman_double_to_fixed(static_cast<double>(kTexW) / kW),
+                              pixman_double_to_fixed(static_cast<double>(kTexH) / kH));
+  pixman_image_set_transform(s, &t);
+  pixman_image_set_filter(s, PIXMAN_FILTER_NEAREST, nullptr, 0);
+  for (auto _ : state) {
+    refill(state, [&] { std::memcpy(dst.data(), base.data(), dst.size() * 4); });
+    pixman_image_composite32(PIXMAN_OP_OVER, s, nullptr, d, 0, 0, 0, 0, 0, 0, kW, kH);
+    benchmark::DoNotOptimize(dst.data());
+  }
+  pixman_image_unref(s);
+  pixman_image_unref(d);
+}
+
+void BM_SdlQuad(benchmark::State& state) {
+  auto src = overlayPixels(kTexW, kTexH);
+  const auto base = targetPixels(Work::OverOpaque);
+  Sdl sdl(base, src, kTexW, kTexH);
+  SDL_SetTextureBlendMode(sdl.texture, SDL_BLENDMODE_BLEND);
+  const SDL_Color white{255, 255, 255, 255};
+  const SDL_Vertex v[4] = {{{0, 0}, white, {0, 0}},
+                           {{0, kH}, white, {0, 1}},
+                           {{kW, kH}, white, {1, 1}},
+                           {{kW, 0}, white, {1, 0}}};
+  const int index[6] = {0, 2, 1, 0, 3, 2};
+  for (auto _ : state) {
+    refill(state, [&] { std::memcpy(sdl.dstPixels.data(), base.data(), base.size() * 4); });
+    SDL_RenderGeometry(sdl.renderer, sdl.texture, v, 4, index, 6);
+    SDL_RenderFlush(sdl.renderer);
+    benchmark::DoNotOptimize(sdl.dstPixels.data());
+  }
+}
+
+#define PEERS(name, work)                                                  \
+  BENCHMARK_CAPTURE(BM_Ours, name, work)->Unit(benchmark::kMillisecond);   \
+  BENCHMARK_CAPTURE(BM_Pixman, name, work)->Unit(benchmark::kMillisecond); \
+  BENCHMARK_CAPTURE(BM_Sdl, name, work)->Unit(benchmark::kMillisecond)
+
+PEERS(alpha_over_opaque, Work::OverOpaque);
+PEERS(alpha_over_cleared_screen, Work::OverClearScreen);
+PEERS(alpha_over_translucent, Work::OverAlpha);
+PEERS(additive, Work::Add);
+PEERS(turned_0_3rad, Work::Turned);
+BENCHMARK(BM_OursGrid)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SdlGrid)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OursQuad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PixmanQuad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SdlQuad)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
