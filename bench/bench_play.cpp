@@ -50,7 +50,13 @@ class PlayGame {
 
 void BM_PlayPass(benchmark::State& state) {
   PlayGame game(state.range(0) != 0);
-  for (auto _ : state) runPass(nullptr);
+  // Every pass starts from the same record, so a long run neither climbs out of sight of the
+  // grid nor walks anywhere else.
+  const CFighter start = *g_fighter;
+  for (auto _ : state) {
+    *g_fighter = start;
+    runPass(nullptr);
+  }
   state.counters["airborne"] = g_fighter->airborne;
 }
 BENCHMARK(BM_PlayPass)->Arg(0)->Arg(1)->ArgName("airborneBanked")->Unit(benchmark::kMicrosecond);
