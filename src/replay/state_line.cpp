@@ -43,7 +43,6 @@ class JsonLine {
     out_ += '}';
     fresh_ = false;
   }
-  // An array of objects: each element is open(nullptr) ... close().
   void openArray(const char* name) {
     key(name);
     out_ += '[';
