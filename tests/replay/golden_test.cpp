@@ -54,5 +54,7 @@ INSTANTIATE_TEST_SUITE_P(MenuScreens, GoldenFrame,
 INSTANTIATE_TEST_SUITE_P(PlayView, GoldenFrame,
                          ::testing::Values("play_start", "play_heading", "play_banked",
                                            "play_look_down"));
+INSTANTIATE_TEST_SUITE_P(Cockpit, GoldenFrame,
+                         ::testing::Values("cockpit_rest", "cockpit_climb", "cockpit_switch"));
 
 }  // namespace
