@@ -191,6 +191,11 @@ VANTOREL_AVX2 int overAlphaAvx2(uint32_t* dst, const uint32_t* src, int n, uint3
     auto* out = reinterpret_cast<__m256i*>(dst + i);
     const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
     if (Trans && allClear16(s)) continue;
+    if (Trans && param == 255 &&
+        _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(s, opaque), opaque)) == -1) {
+      _mm256_storeu_si256(out, s);  // solid over anything is the source
+      continue;
+    }
     const __m256i d = _mm256_loadu_si256(out);
     __m256i aLo, aHi;
     weightsOf16<Trans>(s, param, aLo, aHi);
@@ -268,6 +273,12 @@ inline bool allClear(__m128i px) {
   return _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, _mm_setzero_si128())) == 0xFFFF;
 }
 
+// Whether all four pixels have alpha 255.
+inline bool allSolid(__m128i px) {
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(kOpaque));
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(px, opaque), opaque)) == 0xFFFF;
+}
+
 // The per-pixel weight of four source pixels, as 16-bit lanes of the low and high two pixels:
 // the source alpha times param / 255 when the alpha counts, else param.
 template <bool Trans>
@@ -331,6 +342,10 @@ int overAlphaSse(uint32_t* dst, const uint32_t* src, int n, uint32_t param) {
     auto* out = reinterpret_cast<__m128i*>(dst + i);
     const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
     if (Trans && allClear(s)) continue;
+    if (Trans && param == 255 && allSolid(s)) {  // solid over anything is the source
+      _mm_storeu_si128(out, s);
+      continue;
+    }
     const __m128i d = _mm_loadu_si128(out);
     const __m128i dAlpha = _mm_and_si128(d, opaque);
     __m128i aLo, aHi;

@@ -3,7 +3,10 @@
 // camera and 3D switches. Internal to the platform layer; the game sees only platform.h.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/platform.h"
@@ -31,10 +34,60 @@ struct Slot {
   bool retired() const { return !live && generation == kLastGeneration; }
 };
 
+// The back buffer's depth, 1 at the far plane. Each value is kept as its bits XOR those of 1.0f,
+// so that a clear buffer is all zero bits: fresh zeroed memory from the system is clear without
+// being touched, and a buffer no 3D drawing wrote since the last clear is not cleared again.
+class DepthBuffer {
+ public:
+  static constexpr uint32_t kFarBits = 0x3F800000u;  // 1.0f
+  DepthBuffer() = default;
+  DepthBuffer(const DepthBuffer&) = delete;
+  DepthBuffer& operator=(const DepthBuffer&) = delete;
+  ~DepthBuffer() { release(); }
+
+  void allocate(size_t count) {
+    release();
+    bits_ = static_cast<uint32_t*>(std::calloc(count, sizeof(uint32_t)));
+    count_ = bits_ ? count : 0;
+  }
+  void release() {
+    std::free(bits_);
+    bits_ = nullptr;
+    count_ = 0;
+    dirty_ = false;
+  }
+  void clear() {
+    if (dirty_) std::memset(bits_, 0, count_ * sizeof(uint32_t));
+    dirty_ = false;
+  }
+  bool empty() const { return count_ == 0; }
+  size_t size() const { return count_; }
+  // Rows for drawing that may write; marks the buffer for the next clear.
+  uint32_t* forWriting() {
+    dirty_ = true;
+    return bits_;
+  }
+  uint32_t* forReading() const { return bits_; }
+  float at(size_t i) const { return std::bit_cast<float>(bits_[i] ^ kFarBits); }
+
+ private:
+  uint32_t* bits_ = nullptr;
+  size_t count_ = 0;
+  bool dirty_ = false;
+};
+
+inline float loadDepth(const uint32_t* bits, size_t i) {
+  return std::bit_cast<float>(bits[i] ^ DepthBuffer::kFarBits);
+}
+inline void storeDepth(uint32_t* bits, size_t i, float z) {
+  bits[i] = std::bit_cast<uint32_t>(z) ^ DepthBuffer::kFarBits;
+}
+
 // The perspective camera. `view` carries world space into view space (x right, y up, z ahead).
 struct Camera {
   MATRIX view;
-  float fov;  // vertical, radians
+  float fov;     // vertical, radians
+  double focal;  // 1 / tan(fov / 2), kept with fov
   float nearZ;
   float farZ;
 };
@@ -42,8 +95,8 @@ struct Camera {
 struct Context {
   bool running = false;
   Surface back;
-  std::vector<float> depth;  // one per back-buffer pixel; 1 is the far plane
-  std::vector<Slot> slots;   // kept across restarts so that old handles stay dead
+  DepthBuffer depth;        // one per back-buffer pixel
+  std::vector<Slot> slots;  // kept across restarts so that old handles stay dead
   int target = DX_SCREEN_BACK;
   BlendState blend;
   Camera camera;

@@ -104,7 +104,7 @@ void startRenderer(int width, int height) {
   c.back.hasAlpha = false;
   const size_t count = static_cast<size_t>(c.back.width) * static_cast<size_t>(c.back.height);
   c.back.pixels.assign(count, kOpaqueBlack);
-  c.depth.assign(count, 1.0f);
+  c.depth.allocate(count);
   c.scratch.assign(static_cast<size_t>(kMaxPngSide), 0u);
   c.slots.reserve(64);
   c.target = DX_SCREEN_BACK;
@@ -118,7 +118,7 @@ void stopRenderer() {
   Context& c = g_context;
   c.running = false;
   c.back = Surface{};
-  std::vector<float>().swap(c.depth);
+  c.depth.release();
   std::vector<uint32_t>().swap(c.scratch);
   // The slots stay with their generations, so handles of this run stay dead in the next.
   for (Slot& slot : c.slots) {
@@ -190,7 +190,7 @@ int ClearDrawScreen() {
   platform::Surface* dst = platform::drawTarget();
   if (!dst) return -1;
   std::fill(dst->pixels.begin(), dst->pixels.end(), platform::clearColourOf(*dst));
-  if (dst == &g_context.back) std::fill(g_context.depth.begin(), g_context.depth.end(), 1.0f);
+  if (dst == &g_context.back) g_context.depth.clear();
   return 0;
 }
 

@@ -29,7 +29,8 @@ constexpr int kSubBits = 8;     // sub-pixel bits of the triangle rasterizer
 constexpr int64_t kSub = int64_t{1} << kSubBits;
 constexpr int kAttrs = 6;           // u, v, red, green, blue, alpha of textured vertices
 constexpr int kMaxClipped = 3 + 6;  // a triangle gains at most one vertex per plane
-constexpr int kSegment = 32;        // textured spans divide once per this many pixels
+constexpr int kSegmentShift = 5;
+constexpr int kSegment = 1 << kSegmentShift;  // textured spans divide once per this many pixels
 
 struct ClipVertex {
   double x, y, z, w;
@@ -84,7 +85,7 @@ struct Viewport {
 
 Viewport viewportOf(const Surface& target) {
   const Camera& cam = g_context.camera;
-  const double scaleY = 1.0 / std::tan(static_cast<double>(cam.fov) * 0.5);
+  const double scaleY = cam.focal;
   const double aspect = static_cast<double>(target.width) / target.height;
   const double nearZ = cam.nearZ;
   const double farZ = cam.farZ;
@@ -121,20 +122,15 @@ ScreenVertex toScreen(const Viewport& vp, const ClipVertex& v) {
 // Depth: only the back buffer has a depth buffer; 3D drawn onto other screens is not tested.
 // ---------------------------------------------------------------------------------------------
 struct DepthUse {
-  float* buffer = nullptr;  // the target's depth rows, or nullptr when there are none
+  uint32_t* buffer = nullptr;  // the target's depth rows (see DepthBuffer), or nullptr
   bool test = false;
   bool write = false;
 };
 
 DepthUse depthFor(const Surface& target) {
-  const Context& c = g_context;
-  if (&target != &c.back || c.depth.empty()) return {};
-  return {g_context.depth.data(), c.useDepth, c.writeDepth};
-}
-
-// True when a fragment at depth z is in front of (or level with) what is stored.
-inline bool depthPasses(const DepthUse& d, size_t index, float z) {
-  return !d.test || z <= d.buffer[index];
+  Context& c = g_context;
+  if (&target != &c.back || c.depth.empty() || (!c.useDepth && !c.writeDepth)) return {};
+  return {c.writeDepth ? c.depth.forWriting() : c.depth.forReading(), c.useDepth, c.writeDepth};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -171,8 +167,8 @@ void linePixels(Surface& dst, const DepthUse& depth, const Choice& c, int first,
     const size_t index = XMajor ? m * width + major : major * width + m;
     const float zf = std::clamp(z, 0.0f, 1.0f);
     if (depth.buffer) {
-      if (depth.test && zf > depth.buffer[index]) continue;
-      if (depth.write) depth.buffer[index] = zf;
+      if (depth.test && zf > loadDepth(depth.buffer, index)) continue;
+      if (depth.write) storeDepth(depth.buffer, index, zf);
     }
     if constexpr (Copy) {
       dst.pixels[index] = opaque;
@@ -342,13 +338,13 @@ void rasterFlat(Surface& dst, const ScreenVertex& a, const ScreenVertex& b, cons
       c.kernels->fill(row + x0, x1 - x0, colour, c.param);
       continue;
     }
-    float* zRow = depth.buffer + static_cast<size_t>(y) * dst.width;
+    uint32_t* zRow = depth.buffer + static_cast<size_t>(y) * dst.width;
     double z = zPlane.at(x0 + 0.5, y + 0.5);
     int runStart = -1;
     for (int x = x0; x < x1; ++x, z += zPlane.dx) {
       const float zf = static_cast<float>(std::clamp(z, 0.0, 1.0));
-      if (!depth.test || zf <= zRow[x]) {
-        if (depth.write) zRow[x] = zf;
+      if (!depth.test || zf <= loadDepth(zRow, static_cast<size_t>(x))) {
+        if (depth.write) storeDepth(zRow, static_cast<size_t>(x), zf);
         if (runStart < 0) runStart = x;
       } else if (runStart >= 0) {
         c.kernels->fill(row + runStart, x - runStart, colour, c.param);
@@ -420,7 +416,7 @@ inline int64_t floorToInt(double x) {
 // the segment lies inside the texture, so its 16.16 coordinates fit 32-bit lanes (steps that
 // wrap still land on the right value). Returns where it stopped.
 template <bool Test, bool Write>
-VANTOREL_AVX2 int plainPixelsAvx2(uint32_t* scratch, float* zRow, int from, int to, SpanWalk& w,
+VANTOREL_AVX2 int plainPixelsAvx2(uint32_t* scratch, uint32_t* zRow, int from, int to, SpanWalk& w,
                                   const Sampler& s) {
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const auto low32 = [](int64_t v) { return static_cast<int>(static_cast<uint32_t>(v)); };
@@ -434,8 +430,11 @@ VANTOREL_AVX2 int plainPixelsAvx2(uint32_t* scratch, float* zRow, int from, int 
   const __m256i opaque = _mm256_set1_epi32(static_cast<int>(s.forceOpaque));
   const __m256i zero = _mm256_setzero_si256();
   const __m256 z0 = _mm256_set1_ps(w.z);
+  const __m256i far = _mm256_set1_epi32(static_cast<int>(DepthBuffer::kFarBits));
   const __m256 dz = _mm256_set1_ps(w.dz);
   const auto* pixels = reinterpret_cast<const int*>(s.pixels);
+  const bool alongRow = w.dv == 0 && w.du >= 0 && w.du <= 65536;
+  const int* rowPixels = pixels + (w.v >> 16) * s.width;
   int x = from;
   for (; x + 8 <= to; x += 8) {
     const __m256 k = _mm256_cvtepi32_ps(_mm256_add_epi32(lane, _mm256_set1_epi32(x - from)));
@@ -444,16 +443,34 @@ VANTOREL_AVX2 int plainPixelsAvx2(uint32_t* scratch, float* zRow, int from, int 
                       _mm256_set1_ps(1.0f));
     __m256i pass = _mm256_set1_epi32(-1);
     if constexpr (Test) {
-      pass = _mm256_castps_si256(_mm256_cmp_ps(zf, _mm256_loadu_ps(zRow + x), _CMP_LE_OQ));
+      const __m256i stored = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(zRow + x));
+      pass = _mm256_castps_si256(
+          _mm256_cmp_ps(zf, _mm256_castsi256_ps(_mm256_xor_si256(stored, far)), _CMP_LE_OQ));
     }
-    const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(v, 16), width),
-                                           _mm256_srli_epi32(u, 16));
-    __m256i src = _mm256_or_si256(_mm256_i32gather_epi32(pixels, index, 4), opaque);
+    __m256i texels;
+    if (alongRow) {
+      // One texel row, at most a texel a step: the eight texels lie within eight from the first.
+      const int first = static_cast<int>(static_cast<uint32_t>(_mm256_cvtsi256_si32(u)) >> 16);
+      if (first + 8 <= s.width) {
+        const __m256i near =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowPixels + first));
+        texels = _mm256_permutevar8x32_epi32(
+            near, _mm256_sub_epi32(_mm256_srli_epi32(u, 16), _mm256_set1_epi32(first)));
+      } else {
+        texels = _mm256_i32gather_epi32(rowPixels, _mm256_srli_epi32(u, 16), 4);
+      }
+    } else {
+      const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(v, 16), width),
+                                             _mm256_srli_epi32(u, 16));
+      texels = _mm256_i32gather_epi32(pixels, index, 4);
+    }
+    __m256i src = _mm256_or_si256(texels, opaque);
     src = _mm256_and_si256(src, pass);
     if constexpr (Write) {
       const __m256i shown = _mm256_xor_si256(_mm256_cmpeq_epi32(_mm256_srli_epi32(src, 24), zero),
                                              _mm256_set1_epi32(-1));
-      _mm256_maskstore_ps(zRow + x, shown, zf);
+      _mm256_maskstore_epi32(reinterpret_cast<int*>(zRow + x), shown,
+                             _mm256_xor_si256(_mm256_castps_si256(zf), far));
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(scratch + x), src);
     u = _mm256_add_epi32(u, stepU);
@@ -469,8 +486,8 @@ VANTOREL_AVX2 int plainPixelsAvx2(uint32_t* scratch, float* zRow, int from, int 
 // depth of pixel k of the segment is z + dz k, computed the same way by every loop, so every
 // processor draws the same pixels.
 template <bool Test, bool Write, bool Plain, bool Inside>
-void texturedPixels(uint32_t* scratch, float* zRow, int from, int to, SpanWalk& w, const Sampler& s,
-                    const uint32_t tint[4]) {
+void texturedPixels(uint32_t* scratch, uint32_t* zRow, int from, int to, SpanWalk& w,
+                    const Sampler& s, const uint32_t tint[4]) {
   int x = from;
 #if defined(__x86_64__)
   if constexpr (Plain && Inside) {
@@ -481,7 +498,7 @@ void texturedPixels(uint32_t* scratch, float* zRow, int from, int to, SpanWalk& 
   for (; x < to; ++x, w.u += w.du, w.v += w.dv) {
     const float zf = std::clamp(w.z + w.dz * static_cast<float>(x - from), 0.0f, 1.0f);
     uint32_t src = 0;
-    if (!Test || zf <= zRow[x]) {
+    if (!Test || zf <= loadDepth(zRow, static_cast<size_t>(x))) {
       src = Inside ? s.inside(w.u, w.v) : s.at(w.u, w.v);
       if constexpr (!Plain) {
         uint32_t m[4];
@@ -490,7 +507,7 @@ void texturedPixels(uint32_t* scratch, float* zRow, int from, int to, SpanWalk& 
         }
         src = shade(src, m);
       }
-      if (Write && alphaOf(src) != 0) zRow[x] = zf;
+      if (Write && alphaOf(src) != 0) storeDepth(zRow, static_cast<size_t>(x), zf);
     }
     if constexpr (!Plain) {
       for (int c = 0; c < 4; ++c) w.m[c] += w.mStep[c];
@@ -499,7 +516,8 @@ void texturedPixels(uint32_t* scratch, float* zRow, int from, int to, SpanWalk& 
   }
 }
 
-using PixelsFn = void (*)(uint32_t*, float*, int, int, SpanWalk&, const Sampler&, const uint32_t*);
+using PixelsFn = void (*)(uint32_t*, uint32_t*, int, int, SpanWalk&, const Sampler&,
+                          const uint32_t*);
 
 template <bool Test, bool Write, bool Plain>
 constexpr PixelsFn kPixelsOf[2] = {&texturedPixels<Test, Write, Plain, false>,
@@ -515,7 +533,7 @@ PixelsFn pixelsFor(bool test, bool write, bool plain, bool inside) {
               : (write ? kPixelsOf<false, true, false>[in] : kPixelsOf<false, false, false>[in]);
 }
 
-void texturedSpan(const TexturedSpan& t, uint32_t* scratch, float* zRow, const DepthUse& depth,
+void texturedSpan(const TexturedSpan& t, uint32_t* scratch, uint32_t* zRow, const DepthUse& depth,
                   int x0, int x1, int y) {
   const double cy = y + 0.5;
   const int attrCount = t.plain ? 2 : kAttrs;  // plain spans need the texture coordinates only
@@ -533,15 +551,22 @@ void texturedSpan(const TexturedSpan& t, uint32_t* scratch, float* zRow, const D
   SpanWalk w{};
   w.dz = static_cast<float>(t.z->dx);
   exactAt(x0 + 0.5, now);
-  for (int segStart = x0; segStart < x1; segStart += kSegment) {
-    const int segEnd = std::min(x1, segStart + kSegment);
+  // Where 1 / w does not change along the row (a polygon square to the view, as billboards are),
+  // the attributes are exactly linear along it: one segment covers the whole span.
+  const int segment = t.q->dx == 0.0 ? x1 - x0 : kSegment;
+  for (int segStart = x0; segStart < x1; segStart += segment) {
+    const int segEnd = std::min(x1, segStart + segment);
     const int len = segEnd - segStart;
     exactAt(segEnd + 0.5, next);
     w.z = static_cast<float>(t.z->at(segStart + 0.5, cy));
     w.u = floorToInt(now[0] * uScale);
     w.v = floorToInt(now[1] * vScale);
-    w.du = (floorToInt(next[0] * uScale) - w.u) / len;
-    w.dv = (floorToInt(next[1] * vScale) - w.v) / len;
+    // Whole segments divide by a shift.
+    const auto perPixel = [len](int64_t change) {
+      return len == kSegment ? change >> kSegmentShift : floorDiv(change, len);
+    };
+    w.du = perPixel(floorToInt(next[0] * uScale) - w.u);
+    w.dv = perPixel(floorToInt(next[1] * vScale) - w.v);
     const int64_t uLast = w.u + w.du * (len - 1);
     const int64_t vLast = w.v + w.dv * (len - 1);
     const bool inside = std::min(w.u, uLast) >= 0 && std::max(w.u, uLast) <= s.maxU &&
@@ -586,7 +611,7 @@ void rasterTextured(Surface& dst, const ScreenVertex& a, const ScreenVertex& b,
     if (r.empty()) continue;
     const int x0 = static_cast<int>(r.lo);
     const int x1 = static_cast<int>(r.hi);
-    float* zRow = depth.buffer ? depth.buffer + static_cast<size_t>(y) * dst.width : nullptr;
+    uint32_t* zRow = depth.buffer ? depth.buffer + static_cast<size_t>(y) * dst.width : nullptr;
     texturedSpan(span, scratch, zRow, depth, x0, x1, y);
     c.kernels->forward(dst.row(y) + x0, scratch + x0, x1 - x0, c.param);
   }
@@ -614,7 +639,7 @@ void drawLine(Surface& dst, const Viewport& vp, VECTOR p1, VECTOR p2, uint32_t c
 void resetCamera() {
   Context& c = g_context;
   c.camera.view = MGetIdent();
-  c.camera.fov = std::numbers::pi_v<float> / 3.0f;
+  SetupCamera_Perspective(std::numbers::pi_v<float> / 3.0f);
   c.camera.nearZ = 1.0f;
   c.camera.farZ = 30000.0f;
   c.useDepth = false;
@@ -660,6 +685,7 @@ int SetMaterialParam(MATERIALPARAM material) {
 int SetupCamera_Perspective(float fov) {
   if (!(fov > 0.0f && fov < std::numbers::pi_v<float>)) return -1;
   g_context.camera.fov = fov;
+  g_context.camera.focal = 1.0 / std::tan(static_cast<double>(fov) * 0.5);
   return 0;
 }
 

@@ -13,7 +13,6 @@ namespace {
 Backend* g_backend = nullptr;
 WindowSetup g_setup;
 bool g_running = false;
-std::string g_archiveKey;
 
 // xorshift128+ seeded through splitmix64: small, fast and the same on every machine.
 uint64_t g_rngState[2] = {0x9E3779B97F4A7C15ull, 0xD1B54A32D192ED03ull};
@@ -96,13 +95,11 @@ int DxLib_End() {
   platform::stopRenderer();
   g_backend->close();
   platform::g_running = false;
-  platform::g_archiveKey.clear();
   return 0;
 }
 
-int SetDXArchiveKeyString(const char* key) {
-  // We ship no archives; the key is kept for the archive reader and never printed.
-  platform::g_archiveKey = key ? key : "";
+// We ship no archives, so nothing needs the key; it is accepted and not kept.
+int SetDXArchiveKeyString(const char*) {
   return 0;
 }
 

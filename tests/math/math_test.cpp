@@ -2,7 +2,9 @@
 // angle read-back, inversion and the look-at view.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 #include "platform/platform.h"
@@ -266,6 +268,93 @@ TEST(LookAt, TiltedUpVectorIsOrthogonalised) {
   MATRIX view;
   CreateLookAtMatrix(&view, &eye, &at, &up);
   expectMatrix(view, MGetIdent());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Exact single-precision rounding. The fighter's motion, the muzzle and the billboards depend on
+// these operations rounding each product and sum on its own, in the order written (the build
+// forbids fused multiply-adds for this). Each result is compared bit for bit with the formula
+// written out term by term, over many values where a fused or reordered sum would differ.
+// ---------------------------------------------------------------------------------------------
+struct Lcg {
+  uint32_t state = 12345;
+  float next() {  // -1000..1000 with a full spread of low bits
+    state = state * 1664525u + 1013904223u;
+    return (static_cast<float>(state >> 8) / 16777216.0f - 0.5f) * 2000.0f;
+  }
+};
+
+uint32_t bitsOf(float f) {
+  return std::bit_cast<uint32_t>(f);
+}
+
+void expectSameBits(VECTOR actual, float x, float y, float z) {
+  EXPECT_EQ(bitsOf(actual.x), bitsOf(x));
+  EXPECT_EQ(bitsOf(actual.y), bitsOf(y));
+  EXPECT_EQ(bitsOf(actual.z), bitsOf(z));
+}
+
+TEST(ExactRounding, VectorOperationsRoundEachStep) {
+  Lcg r;
+  for (int i = 0; i < 2000; ++i) {
+    const VECTOR a = VGet(r.next(), r.next(), r.next());
+    const VECTOR b = VGet(r.next(), r.next(), r.next());
+    const float s = r.next() / 100.0f;
+    volatile float ax = a.x, ay = a.y, az = a.z, bx = b.x, by = b.y, bz = b.z;
+    // Products first, each rounded, then summed left to right.
+    const float pxx = ax * bx, pyy = ay * by, pzz = az * bz;
+    const float dot1 = pxx + pyy;
+    EXPECT_EQ(bitsOf(VDot(a, b)), bitsOf(dot1 + pzz));
+    const float yz = ay * bz, zy = az * by, zx = az * bx, xz = ax * bz, xy = ax * by, yx = ay * bx;
+    expectSameBits(VCross(a, b), yz - zy, zx - xz, xy - yx);
+    const float xx = ax * ax, yy = ay * ay, zz = az * az;
+    const float xxyy = xx + yy;
+    const float length = std::sqrt(xxyy + zz);
+    expectSameBits(VNorm(a), ax / length, ay / length, az / length);
+    EXPECT_EQ(bitsOf(VSize(a)), bitsOf(length));
+    const float sn = std::sin(s), cs = std::cos(s);
+    const float cx = cs * ax, sz = sn * az, cz = cs * az, sx = sn * ax;
+    VECTOR turned;
+    VectorRotationY(&turned, &a, s);
+    expectSameBits(turned, cx - sz, ay, cz + sx);
+    if (HasFailure()) return;
+  }
+}
+
+TEST(ExactRounding, TransformAndProductRoundEachStep) {
+  Lcg r;
+  for (int i = 0; i < 500; ++i) {
+    MATRIX m, n;
+    for (auto& row : m.m) {
+      for (float& e : row) e = r.next() / 500.0f;
+    }
+    for (auto& row : n.m) {
+      for (float& e : row) e = r.next() / 500.0f;
+    }
+    const VECTOR v = VGet(r.next(), r.next(), r.next());
+    VECTOR out;
+    VectorTransform(&out, &v, &m);
+    float expected[3];
+    for (int c = 0; c < 3; ++c) {
+      volatile float t0 = v.x * m.m[0][c], t1 = v.y * m.m[1][c], t2 = v.z * m.m[2][c];
+      const float sum01 = t0 + t1;
+      const float sum012 = sum01 + t2;
+      expected[c] = sum012 + m.m[3][c];
+    }
+    expectSameBits(out, expected[0], expected[1], expected[2]);
+    const MATRIX p = MMult(m, n);
+    for (int row = 0; row < 4; ++row) {
+      for (int col = 0; col < 4; ++col) {
+        float sum = 0.0f;
+        for (int k = 0; k < 4; ++k) {
+          volatile float term = m.m[row][k] * n.m[k][col];
+          sum = sum + term;
+        }
+        EXPECT_EQ(bitsOf(p.m[row][col]), bitsOf(sum)) << row << "," << col;
+      }
+    }
+    if (HasFailure()) return;
+  }
 }
 
 }  // namespace

@@ -66,6 +66,26 @@ void drawQuad3d(int image, bool white) {
   DrawPolygonIndexed3D(v, 4, index, 2, image, TRUE);
 }
 
+// A quad square to the view, its picture magnified: texel rows run along screen rows.
+void drawFacingQuad3d(int image) {
+  SetupCamera_Perspective(1.0f);
+  SetCameraPositionAndAngle(VGet(0, 0, 0), 0, 0, 0);
+  VERTEX3D v[4];
+  const float c[4][4] = {{-40, 30, 0, 0}, {-40, -30, 0, 1}, {40, -30, 1, 1}, {40, 30, 1, 0}};
+  for (int k = 0; k < 4; ++k) {
+    v[k] = VERTEX3D{VGet(c[k][0], c[k][1], 40),
+                    VGet(0, 0, -1),
+                    GetColorU8(255, 255, 255, 255),
+                    GetColorU8(0, 0, 0, 0),
+                    c[k][2] * 0.7f + 0.1f,
+                    c[k][3],
+                    0,
+                    0};
+  }
+  const unsigned short index[6] = {0, 2, 1, 0, 3, 2};
+  DrawPolygonIndexed3D(v, 4, index, 2, image, TRUE);
+}
+
 const Draw kDraws[] = {
     {"picture", [](int image) { DrawGraph(-3, 2, image, TRUE); }},
     {"opaque_picture", [](int image) { DrawGraph(5, -4, image, FALSE); }},
@@ -82,6 +102,7 @@ const Draw kDraws[] = {
     {"text", [](int) { DrawString(2, 5, "Wg 0123", GetColor(0, 255, 255)); }},
     {"quad_3d", [](int image) { drawQuad3d(image, false); }},
     {"plain_quad_3d", [](int image) { drawQuad3d(image, true); }},
+    {"facing_quad_3d", drawFacingQuad3d},
     {"triangle_3d",
      [](int) {
        SetupCamera_Perspective(1.0f);
@@ -141,14 +162,18 @@ class KernelTest : public ::testing::TestWithParam<Case> {
     SetUseZBuffer3D(TRUE);
     SetWriteZBuffer3D(TRUE);
     // Stripes of near and far depth, so that some 3D pixels are hidden and some are not.
-    auto& depth = platform::g_context.depth;
-    for (size_t i = 0; i < depth.size(); ++i) depth[i] = (i / 3) % 4 == 0 ? 0.5f : 1.0f;
+    platform::DepthBuffer& depth = platform::g_context.depth;
+    for (size_t i = 0; i < depth.size(); ++i) {
+      platform::storeDepth(depth.forWriting(), i, (i / 3) % 4 == 0 ? 0.5f : 1.0f);
+    }
     SetDrawBlendMode(c.mode, c.param);
     platform::useReferenceKernels(reference);
     c.draw->run(image);
     platform::useReferenceKernels(false);
     std::vector<uint32_t> pixels = dst.pixels;
-    for (const float z : platform::g_context.depth) pixels.push_back(std::bit_cast<uint32_t>(z));
+    for (size_t i = 0; i < platform::g_context.depth.size(); ++i) {
+      pixels.push_back(std::bit_cast<uint32_t>(platform::g_context.depth.at(i)));
+    }
     SetDrawScreen(DX_SCREEN_BACK);
     DeleteGraph(image);
     if (target != DX_SCREEN_BACK) DeleteGraph(target);

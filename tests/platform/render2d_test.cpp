@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "support/alloc_counter.h"
 #include "render_fixture.h"
+#include "support/alloc_counter.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "platform/render_state.h"
 #include "platform/surface.h"
+#include "support/alloc_counter.h"
 
 namespace {
 
@@ -460,6 +461,33 @@ TEST_F(Render3dTest, CrossingQuadsHideEachOtherByDepth) {
   DrawPolygonIndexed3D(slanted.vertex, 4, slanted.index, 2, other, TRUE);
   EXPECT_EQ(at(450, 300), 0xFF0000FFu);
   EXPECT_EQ(at(560, 300), 0xFFFF0000u);
+}
+
+// The world, bullets and smoke of a play frame allocate nothing.
+TEST_F(Render3dTest, WorldFrameAllocatesNothing) {
+  const int texture = MakeGraph(8, 8);
+  Quad q = quadAt(300, 40, GetColorU8(255, 255, 255, 255));
+  Quad tinted = quadAt(200, 20, GetColorU8(200, 100, 255, 128));
+  const auto frame = [&] {
+    ClearDrawScreen();
+    SetupCamera_Perspective(kPi / 3);
+    SetCameraPositionAndAngle(VGet(0, 180, 0), 4 * kDeg, 0.3f, -0.1f);
+    for (int i = -200; i <= 200; i += 10) {
+      DrawLine3D(VGet(1000.0f * i, 0, 200000), VGet(1000.0f * i, 0, -200000), kRed);
+    }
+    DrawTriangle3D(VGet(-50, 100, 0), VGet(50, 100, 0), VGet(0, 100, 120), kGreen, TRUE);
+    SetWriteZBuffer3D(FALSE);
+    SetDrawBlendMode(DX_BLENDMODE_ALPHA, 200);
+    DrawPolygonIndexed3D(q.vertex, 4, q.index, 2, texture, TRUE);
+    DrawPolygonIndexed3D(tinted.vertex, 4, tinted.index, 2, texture, TRUE);
+    SetDrawBlendMode(DX_BLENDMODE_NOBLEND, 255);
+    SetWriteZBuffer3D(TRUE);
+  };
+  frame();
+  AllocationCount count;
+  frame();
+  frame();
+  EXPECT_EQ(count.count(), 0u);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <string>
 
-#include "support/alloc_counter.h"
 #include "platform/platform.h"
 #include "platform/render_state.h"
+#include "support/alloc_counter.h"
 
 namespace {
 

@@ -2,10 +2,13 @@
 // Regenerate on purpose with scripts/update-golden after a deliberate change of the look.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "platform/surface.h"
+#include "replay/script.h"
 #include "replay_support.h"
 #include "support/game_dir.h"
 
@@ -24,9 +27,18 @@ TEST_P(GoldenFrame, MatchesTheApprovedPicture) {
   const fs::path golden = fs::path(VANTOREL_SOURCE_DIR) / "tests" / "golden";
   const std::string name = GetParam();
   GameDir dir(VANTOREL_SOURCE_DIR);
+  const std::string text = readText(golden / (name + ".script"));
+  // Only the last pass is compared, so only its frame is written.
+  std::istringstream in(text);
+  replay::Script script;
+  std::string error;
+  ASSERT_TRUE(replay::parseScript(in, script, error)) << error;
+  int passes = 0;
+  for (const replay::ScriptPass& pass : script.passes) passes += pass.count;
   replay::Options options;
   options.framesDir = (dir.path() / "frames").string();
-  const auto result = runScript(readText(golden / (name + ".script")), options);
+  options.every = std::max(passes, 1);
+  const auto result = runScript(text, options);
   ASSERT_EQ(result.exitCode, 0);
   ASSERT_FALSE(result.lines.empty());
 
