@@ -68,5 +68,6 @@ INSTANTIATE_TEST_SUITE_P(PlayView, GoldenFrame,
                                            "play_look_down"));
 INSTANTIATE_TEST_SUITE_P(Cockpit, GoldenFrame,
                          ::testing::Values("cockpit_rest", "cockpit_climb", "cockpit_switch"));
+INSTANTIATE_TEST_SUITE_P(Weapons, GoldenFrame, ::testing::Values("weapons_gun", "weapons_smoke"));
 
 }  // namespace
