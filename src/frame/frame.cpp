@@ -131,8 +131,8 @@ void runPass(PassHooks* hooks) {
   if (g_config->scene > SCENE_KEYCONFIG) {
     drawWorld(*g_fighter);
     g_arms->draw();
+    g_hud->draw();
   }
-  if (g_config->scene > SCENE_KEYCONFIG) g_hud->draw();
   g_menus->draw();
   if (hooks) hooks->beforeFrameWait();
   g_frameTimer->tick();

@@ -208,7 +208,7 @@ void CStatusPanel::fadeStep() {
     if (fadeDirection != 0) {
       // A frame late enough to outlast the fade reverses from its end, never beyond it.
       const int reached = std::clamp(fadeElapsed, 0, kFadeMs);
-      fadeStart = reached + now - kFadeMs;
+      fadeStart = clockBefore(now, kFadeMs - reached);
       fadeElapsed = kFadeMs - reached;
     }
     thrusterState = thrusterRequest;

@@ -43,6 +43,15 @@ class JsonLine {
     out_ += '}';
     fresh_ = false;
   }
+  void openArray(const char* name) {
+    key(name);
+    out_ += '[';
+    fresh_ = true;
+  }
+  void closeArray() {
+    out_ += ']';
+    fresh_ = false;
+  }
   void intArray(const char* name, const int* values, int count) {
     key(name);
     out_ += '[';
@@ -52,8 +61,6 @@ class JsonLine {
     }
     out_ += ']';
   }
-  // The next element opens a list: no separator before it.
-  void startList() { fresh_ = true; }
   void vector(const char* name, VECTOR value) {
     key(name);
     out_ +=
@@ -116,12 +123,10 @@ void writeArm(JsonLine& json, const CWeaponArm& arm) {
 }
 
 void writeArms(JsonLine& json, const CArms& arms) {
-  json.key("arms");
-  json.raw("[");
-  json.startList();
+  json.openArray("arms");
   writeArm(json, *arms.left);
   writeArm(json, *arms.right);
-  json.raw("]");
+  json.closeArray();
 }
 
 void writePanel(JsonLine& json, const CArmPanel& panel) {
@@ -156,12 +161,10 @@ void writeHud(JsonLine& json, const CHud& hud) {
   json.field("pitchShown", hud.gauges->ladder->shown);
   json.field("rollShown", hud.gauges->ladder->rollShown);
   json.field("heading", hud.gauges->heading->heading);
-  json.key("panels");
-  json.raw("[");
-  json.startList();
+  json.openArray("panels");
   writePanel(json, *hud.leftPanel);
   writePanel(json, *hud.rightPanel);
-  json.raw("]");
+  json.closeArray();
   json.close();
 }
 

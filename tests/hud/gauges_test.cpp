@@ -2,6 +2,7 @@
 // speed scale, and what the cut-out windows show on the screen.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "hud_rig.h"
 
@@ -212,6 +213,22 @@ TEST_F(Gauges, SpeedScaleMovesFourteenPixelsAUnit) {
   EXPECT_EQ(pixel(313, 268 + 70), kCyan);
   EXPECT_EQ(pixel(313, 268), kBlack);
   EXPECT_EQ(pixel(315, 268), kCyan);
+}
+
+TEST_F(Gauges, SpeedReadOutCutsDownToWholeUnits) {
+  // The read-out's pixels for a displayed speed.
+  const auto readOut = [&](float shown) {
+    gauges().speed->shown = shown;
+    drawGauges();
+    std::vector<uint32_t> pixels;
+    for (int y = 262; y < 282; ++y) {
+      for (int x = 234; x < 300; ++x) pixels.push_back(pixel(x, y));
+    }
+    return pixels;
+  };
+  const auto twelve = readOut(12.0f);
+  EXPECT_EQ(readOut(12.99f), twelve);
+  EXPECT_NE(readOut(13.0f), twelve);
 }
 
 TEST_F(Gauges, ResetReturnsEveryReadingToZero) {

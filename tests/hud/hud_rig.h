@@ -28,7 +28,10 @@ class HudRig : public ::testing::Test {
   }
 
   int now() { return backend.nowMs(); }
-  void advance(int ms) { backend.setClock(backend.nowMs() + ms); }
+  // Moves the clock on, wrapping as the platform's 31-bit clock does.
+  void advance(int ms) {
+    backend.setClock(static_cast<int>((static_cast<int64_t>(backend.nowMs()) + ms) & 0x7FFFFFFF));
+  }
 
   // One frame of the display over a black back buffer.
   void drawFrame() {

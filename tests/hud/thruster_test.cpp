@@ -80,9 +80,10 @@ TEST_F(Thruster, LateFrameAtAChangeOfThrustStaysInRange) {
   EXPECT_EQ(run({1}), (std::vector<int>{0}));
 }
 
-TEST_F(Thruster, FadeAcrossTheClockWrap) {
-  backend.setClock(0x7FFFFFFF - 10);
-  EXPECT_EQ(run({1, 1}), (std::vector<int>{0, 16}));
+TEST_F(Thruster, FadeAndItsReversalAcrossTheClockWrap) {
+  backend.setClock(0x7FFFFFFF - 19);
+  // In for 32 ms with the clock wrapping between the second and third frames, then back out.
+  EXPECT_EQ(run({1, 1, 0, 0}), (std::vector<int>{0, 16, 32, 16}));
 }
 
 TEST_F(Thruster, OverlayIsDrawnOnlyWhileItsAlphaIsNotZero) {

@@ -2,6 +2,7 @@
 // positions the screens take from it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/surface.h"
@@ -67,6 +68,25 @@ TEST(Pictures, ThrusterOverlayCoversTheMachineDiagramExactly) {
   ASSERT_TRUE(platform::decodePng(img + "senjyutuki_jet.png", overlay));
   EXPECT_EQ(overlay.width, diagram.width);
   EXPECT_EQ(overlay.height, diagram.height);
+}
+
+TEST(Pictures, CompassStripMarksTenDegreesAtSixteenFortyEightPixelsATurn) {
+  platform::Surface strip;
+  ASSERT_TRUE(platform::decodePng(std::string(VANTOREL_SOURCE_DIR) + "/img/news.png", strip));
+  // Heading 0 sits under the centre of the 241-pixel cell that starts at 909: pixel 1029.
+  const auto bright = [&](double x) {
+    const int column = static_cast<int>(x);
+    uint32_t best = 0;
+    for (int c = column - 1; c <= column + 1; ++c) {
+      best = std::max(best, platform::greenOf(strip.row(13)[c]));
+    }
+    return best > 80;
+  };
+  for (int deg = -200; deg <= 200; deg += 10) {
+    const double x = 1029.5 + deg * 1648.0 / 360.0;
+    EXPECT_TRUE(bright(x)) << "no 10-degree mark at " << deg;
+    EXPECT_FALSE(bright(x + 5 * 1648.0 / 360.0 / 2)) << "mark between " << deg << " and +5";
+  }
 }
 
 TEST(Pictures, BackgroundIsOpaqueSoThePauseMenuDimsEvenly) {

@@ -116,6 +116,11 @@ void DrawSelection(cairo_t* cr, bool left) {
   const double w = cairo_image_surface_get_width(cairo_get_target(cr));
   const double bracketX = left ? 21.5 : w - 21.5;
   const double in = left ? 1 : -1;  // toward the text, away from the strip
+  // A thin glass plate behind the name keeps it readable over a bright sky or smoke.
+  cairo_new_path(cr);
+  ChamferPath(cr, left ? 34.5 : w - 34.5 - 76, 28.5, 76, 38, 6);
+  Glass(cr, 0.55, colour::kTeal, 0.5);
+  cairo_new_path(cr);
   cairo_new_path(cr);
   cairo_move_to(cr, bracketX - 6 * in, 22.5);
   cairo_line_to(cr, bracketX, 22.5);
@@ -124,15 +129,15 @@ void DrawSelection(cairo_t* cr, bool left) {
   GlowStroke(cr, colour::kCyan, 1.4, 1.0, 0.9);
   cairo_new_path(cr);
   Arrowhead(cr, bracketX + 10 * in, 46, -in, 0, 8, colour::kIce, 1.0);
-  const double textX = left ? 36 : w - 36;
+  const double textX = left ? 40 : w - 40;
   const Align align = left ? Align::kLeft : Align::kRight;
   DrawText(cr, {kCondensed, true, 13}, textX, 44, left ? "L-ARM" : "R-ARM", align, colour::kIce,
            1.0, 1.0);
   Caption(cr, textX, 57, "ARMED", align, colour::kCyan, 1.0, 8.5);
   LitLine(cr, textX, 61.5, textX + 46 * in, 61.5, colour::kTeal, 1.0, 0.8, 0.3);
   // Selection hints: the list moves up or down a place.
-  Arrowhead(cr, textX + 56 * in, 34, 0, -1, 6, colour::kTeal, 0.9);
-  Arrowhead(cr, textX + 56 * in, 58, 0, 1, 6, colour::kTeal, 0.9);
+  Arrowhead(cr, textX + 58 * in, 36, 0, -1, 6, colour::kTeal, 0.9);
+  Arrowhead(cr, textX + 58 * in, 56, 0, 1, 6, colour::kTeal, 0.9);
   Caption(cr, left ? 4 : w - 4, 92, "SEL", left ? Align::kLeft : Align::kRight, colour::kSteel, 0.9,
           8);
 }

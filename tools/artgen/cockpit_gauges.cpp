@@ -30,6 +30,17 @@ constexpr double kStripHeight = 20;
 constexpr double kNorthX = 1029.5;
 constexpr double kPixelsPerDegree = 1648.0 / 360.0;
 
+// Dark under the bright marks keeps them readable over a bright sky or ground.
+void Backing(cairo_t* cr, double width) {
+  cairo_save(cr);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_width(cr, width);
+  SetColour(cr, kDeep, 0.75);
+  cairo_stroke_preserve(cr);
+  cairo_restore(cr);
+}
+
 void Reticle(cairo_t* cr) {
   cairo_new_path(cr);
   cairo_move_to(cr, kPivotX - 34, kPivotY);
@@ -39,6 +50,7 @@ void Reticle(cairo_t* cr) {
   cairo_line_to(cr, kPivotX + 7, kPivotY + 8);
   cairo_line_to(cr, kPivotX + 14, kPivotY);
   cairo_line_to(cr, kPivotX + 34, kPivotY);
+  Backing(cr, 4.5);
   GlowStroke(cr, colour::kIce, 1.5, 1.0, 0.9);
   cairo_new_path(cr);
   CirclePath(cr, kPivotX, kPivotY, 1.6);
@@ -100,7 +112,7 @@ void DrawSpeedBox(cairo_t* cr) {
   cairo_line_to(cr, 66, 17.5);
   cairo_line_to(cr, 0.5, 17.5);
   cairo_close_path(cr);
-  Glass(cr, 0.70, colour::kCyan, 0.95);
+  Glass(cr, 0.92, colour::kCyan, 0.95);
   cairo_new_path(cr);
   Caption(cr, 63, 15, "km/h", Align::kRight, colour::kFrost, 0.95, 7.5);
 }

@@ -93,7 +93,7 @@ void DrawRadar(cairo_t* cr) {
   SetColour(cr, colour::kIce, 0.95);
   cairo_fill(cr);
   CornerBrackets(cr, 2, 2, 136, 136, 10, colour::kTeal, 0.8);
-  Caption(cr, 4, 12, "RDR", Align::kLeft, colour::kFrost, 0.95, 9);
+  Caption(cr, 4, 136, "RDR", Align::kLeft, colour::kFrost, 0.95, 9);
   Caption(cr, 136, 136, "2.0 km", Align::kRight, colour::kFrost, 0.9, 8);
 }
 
