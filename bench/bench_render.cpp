@@ -22,6 +22,11 @@ constexpr int kW = 1024;
 constexpr int kH = 600;
 constexpr float kTurn = 0.3f;
 
+// pixman's 16.16 fixed point (its own macro is a C cast).
+pixman_fixed_t toFixed(double v) {
+  return static_cast<pixman_fixed_t>(v * 65536.0);
+}
+
 enum class Work { OverOpaque, OverClearScreen, OverAlpha, Add, Turned };
 
 bool alphaTarget(Work w) {
@@ -126,11 +131,9 @@ void BM_Pixman(benchmark::State& state, Work work) {
     pixman_transform_t t;
     const double c = std::cos(kTurn), sn = std::sin(kTurn);
     // Destination to source: about the centre, by -kTurn.
-    pixman_transform_init_translate(&t, pixman_double_to_fixed(-kW / 2.0),
-                                    pixman_double_to_fixed(-kH / 2.0));
-    pixman_transform_rotate(&t, nullptr, pixman_double_to_fixed(c), pixman_double_to_fixed(-sn));
-    pixman_transform_translate(&t, nullptr, pixman_double_to_fixed(kW / 2.0),
-                               pixman_double_to_fixed(kH / 2.0));
+    pixman_transform_init_translate(&t, toFixed(-kW / 2.0), toFixed(-kH / 2.0));
+    pixman_transform_rotate(&t, nullptr, toFixed(c), toFixed(-sn));
+    pixman_transform_translate(&t, nullptr, toFixed(kW / 2.0), toFixed(kH / 2.0));
     pixman_image_set_transform(s, &t);
     pixman_image_set_filter(s, PIXMAN_FILTER_NEAREST, nullptr, 0);
   }
@@ -310,8 +313,8 @@ void BM_PixmanQuad(benchmark::State& state) {
       pixman_image_create_bits(PIXMAN_a8r8g8b8, kTexW, kTexH, src.data(), kTexW * 4);
   pixman_image_t* d = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, dst.data(), kW * 4);
   pixman_transform_t t;
-  pixman_transform_init_scale(&t, pixman_double_to_fixed(static_cast<double>(kTexW) / kW),
-                              pixman_double_to_fixed(static_cast<double>(kTexH) / kH));
+  pixman_transform_init_scale(&t, toFixed(static_cast<double>(kTexW) / kW),
+                              toFixed(static_cast<double>(kTexH) / kH));
   pixman_image_set_transform(s, &t);
   pixman_image_set_filter(s, PIXMAN_FILTER_NEAREST, nullptr, 0);
   for (auto _ : state) {
