@@ -56,14 +56,16 @@ BENCHMARK(BM_CockpitDraw)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 void BM_PlayPass(benchmark::State& state) {
   PlayGame game;
-  // Flying forward and turning: jets held, stick ahead, looking up.
+  // Flying forward and banked: jets held, stick ahead and right, turning and looking up.
   platform::ScriptInput input;
   input.key(0x39);  // space: the jets
+  input.leftX = 900;
   input.leftY = -1000;
   input.rightX = 400;
   input.rightY = -300;
   game.backend().setInput(input);
   for (auto _ : state) runPass(nullptr);
+  state.counters["roll"] = g_hud->gauges->ladder->rollShown;
 }
 BENCHMARK(BM_PlayPass)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 

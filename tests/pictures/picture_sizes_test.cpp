@@ -89,6 +89,29 @@ TEST(Pictures, CompassStripMarksTenDegreesAtSixteenFortyEightPixelsATurn) {
   }
 }
 
+TEST(Pictures, NorthSitsUnderTheHeadingMarkAtHeadingZero) {
+  const std::string img = std::string(VANTOREL_SOURCE_DIR) + "/img/";
+  platform::Surface strip, frame;
+  ASSERT_TRUE(platform::decodePng(img + "news.png", strip));
+  ASSERT_TRUE(platform::decodePng(img + "metergaid.png", frame));
+  // The brightest column of a row within [from, to), its colour weighed by its coverage.
+  const auto brightest = [](const platform::Surface& s, int y, int from, int to) {
+    const auto light = [&](int x) {
+      return platform::greenOf(s.row(y)[x]) * platform::alphaOf(s.row(y)[x]);
+    };
+    int best = from;
+    for (int x = from; x < to; ++x) {
+      if (light(x) > light(best)) best = x;
+    }
+    return best;
+  };
+  // Strip cell from x 909 at heading 0, drawn at screen x 381; the frame picture at x 307, its
+  // heading mark across the strip's rows (screen y 441 to 460).
+  const int north = 381 + brightest(strip, 17, 1000, 1060) - 909;
+  const int mark = 307 + brightest(frame, 441 - 75 + 10, 150, 240);
+  EXPECT_EQ(north, mark);
+}
+
 TEST(Pictures, BackgroundIsOpaqueSoThePauseMenuDimsEvenly) {
   platform::Surface background;
   ASSERT_TRUE(platform::decodePng(std::string(VANTOREL_SOURCE_DIR) + "/img/allbg.png", background));

@@ -25,6 +25,8 @@ constexpr double kStripLeft = 74;    // heading strip, screen (381, 441), 241 x 
 constexpr double kStripTop = 366;
 constexpr double kStripWidth = 241;
 constexpr double kStripHeight = 20;
+// The strip cell's middle pixel (120 of 241) lands on screen x 501: heading 0 shows there.
+constexpr double kHeadingMarkX = kStripLeft + 120.5;
 
 // Compass strip: pixel of heading 0 (its centre under the lubber line) and pixels per degree.
 constexpr double kNorthX = 1029.5;
@@ -96,9 +98,9 @@ void DrawMeterFrame(cairo_t* cr) {
   SetColour(cr, colour::kTeal, 0.8);
   cairo_set_line_width(cr, 1);
   cairo_stroke(cr);
-  LitLine(cr, kPivotX, kStripTop + 1, kPivotX, kStripTop + kStripHeight - 1, colour::kIce, 1.0, 1.0,
-          0.6);
-  Arrowhead(cr, kPivotX, kStripTop - 9, 0, 1, 7, colour::kIce, 1.0);
+  LitLine(cr, kHeadingMarkX, kStripTop + 1, kHeadingMarkX, kStripTop + kStripHeight - 1,
+          colour::kIce, 1.0, 1.0, 0.6);
+  Arrowhead(cr, kHeadingMarkX, kStripTop - 9, 0, 1, 7, colour::kIce, 1.0);
   Caption(cr, kStripLeft - 6, kStripTop + 14, "HDG", Align::kRight, colour::kFrost, 0.95, 9);
 }
 
