@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-
 TEST(RandomDirection, EachHalfOfTheBitsIsAnAngleOverAWholeTurn) {
   struct Case {
     uint32_t bits;
