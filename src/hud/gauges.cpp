@@ -9,7 +9,6 @@
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-constexpr float kTwoPi = 6.28318530717959f;
 constexpr float kEaseFactor = 0.3f;
 constexpr float kHundredth = 0.01f;
 constexpr float kTenth = 0.1f;
