@@ -1,12 +1,16 @@
 // Start-up, the main loop, the play reset and shutdown.
 #include "frame/frame.h"
 
+#include <initializer_list>
+
 #include "fighter/fighter.h"
+#include "hud/hud.h"
 #include "input/input_state.h"
 #include "menus/menu_screens.h"
 #include "platform/platform.h"
 #include "settings/config.h"
 #include "view/world_view.h"
+#include "weapons/arms.h"
 
 CFrameTimer* g_frameTimer = nullptr;
 CHud* g_hud = nullptr;
@@ -60,10 +64,19 @@ void CFrameTimer::tick() {
 
 void createGameObjects() {
   g_frameTimer = new CFrameTimer();
+  g_hud = CHud::create();
   g_fighter = CFighter::create();
   g_fighter->hud = g_hud;
+  g_arms = new CArms();
+  g_arms->create();
+  for (CWeaponArm* arm : {g_arms->left, g_arms->right}) {
+    arm->hud = g_hud;
+    arm->fighter = g_fighter;
+  }
   g_config = loadConfig();
+  g_config->hud = g_hud;
   g_config->fighter = g_fighter;
+  g_config->arms = g_arms;
   g_menus = new CMenuScreens();
   g_menus->create();
   g_menus->config = g_config;
@@ -86,15 +99,23 @@ void destroyGameObjects() {
   g_menus = nullptr;
   delete g_config;
   g_config = nullptr;
+  delete g_arms;  // the left arm's pools first, then the right's
+  g_arms = nullptr;
   delete g_fighter;
   g_fighter = nullptr;
+  g_hud->destroy();
+  delete g_hud;
+  g_hud = nullptr;
   delete g_frameTimer;
   g_frameTimer = nullptr;
 }
 
 void resetPlay() {
-  // The cockpit display first and the arms after the fighter, once they exist.
+  // The cockpit display first, then the fighter and both arms.
+  g_config->hud->reset();
   g_config->fighter->reset();
+  g_config->arms->left->reset();
+  g_config->arms->right->reset();
 }
 
 void runPass(PassHooks* hooks) {
@@ -102,8 +123,16 @@ void runPass(PassHooks* hooks) {
   g_input->update();
   // The scene is read afresh at each test: a pause in this pass's input already holds the
   // simulation but still draws the frozen view.
-  if (g_config->scene > SCENE_PAUSE) g_fighter->update();
-  if (g_config->scene > SCENE_KEYCONFIG) drawWorld(*g_fighter);
+  if (g_config->scene > SCENE_PAUSE) {
+    g_fighter->update();
+    g_arms->left->update();
+    g_arms->right->update();
+  }
+  if (g_config->scene > SCENE_KEYCONFIG) {
+    drawWorld(*g_fighter);
+    g_arms->draw();
+    g_hud->draw();
+  }
   g_menus->draw();
   if (hooks) hooks->beforeFrameWait();
   g_frameTimer->tick();

@@ -6,8 +6,10 @@
 
 #include "fighter/fighter.h"
 #include "frame/frame.h"
+#include "hud/hud.h"
 #include "menus/menu_screens.h"
 #include "settings/config.h"
+#include "weapons/arms.h"
 
 namespace replay {
 namespace {
@@ -39,6 +41,15 @@ class JsonLine {
   }
   void close() {
     out_ += '}';
+    fresh_ = false;
+  }
+  void openArray(const char* name) {
+    key(name);
+    out_ += '[';
+    fresh_ = true;
+  }
+  void closeArray() {
+    out_ += ']';
     fresh_ = false;
   }
   void intArray(const char* name, const int* values, int count) {
@@ -100,6 +111,63 @@ void writeFighter(JsonLine& json, const CFighter& fighter) {
   json.close();
 }
 
+void writeArm(JsonLine& json, const CWeaponArm& arm) {
+  json.open(nullptr);
+  json.field("side", arm.side);
+  json.field("selectedWeapon", arm.selectedWeapon);
+  json.intArray("ammo", arm.ammo, kWeaponSlots);
+  json.intArray("lastFireTime", arm.lastFireTime, kWeaponSlots);
+  json.field("activeBullets", arm.bullets.activeBullets());
+  json.field("activeBursts", arm.smoke.activeBursts());
+  json.close();
+}
+
+void writeArms(JsonLine& json, const CArms& arms) {
+  json.openArray("arms");
+  writeArm(json, *arms.left);
+  writeArm(json, *arms.right);
+  json.closeArray();
+}
+
+void writePanel(JsonLine& json, const CArmPanel& panel) {
+  json.open(nullptr);
+  json.field("side", panel.side);
+  json.field("selectedSlot", panel.selectedSlot);
+  json.field("switching", panel.switching);
+  json.field("showsStatus", static_cast<int>(panel.showsStatus));
+  int counts[CArmPanel::kSlotCount];
+  int warnings[CArmPanel::kSlotCount];
+  int rows[CArmPanel::kSlotCount];
+  for (int i = 0; i < CArmPanel::kSlotCount; ++i) {
+    counts[i] = panel.slots[i]->count;
+    warnings[i] = panel.slots[i]->warning;
+    rows[i] = panel.slots[i]->row;
+  }
+  json.intArray("counts", counts, CArmPanel::kSlotCount);
+  json.intArray("warnings", warnings, CArmPanel::kSlotCount);
+  json.intArray("rows", rows, CArmPanel::kSlotCount);
+  json.close();
+}
+
+void writeHud(JsonLine& json, const CHud& hud) {
+  json.open("hud");
+  json.field("statusSide", static_cast<int>(hud.statusSide));
+  json.field("flashFlags", static_cast<int>(hud.flashFlags));
+  json.field("shortFlashFrame", hud.shortFlashFrame);
+  json.field("longFlashFrame", hud.longFlashFrame);
+  json.field("thrusterAlpha", hud.statusPanel->thrusterAlpha);
+  json.field("speedShown", hud.gauges->speed->shown);
+  json.field("altitudeShown", hud.gauges->altitude->shown);
+  json.field("pitchShown", hud.gauges->ladder->shown);
+  json.field("rollShown", hud.gauges->ladder->rollShown);
+  json.field("heading", hud.gauges->heading->heading);
+  json.openArray("panels");
+  writePanel(json, *hud.leftPanel);
+  writePanel(json, *hud.rightPanel);
+  json.closeArray();
+  json.close();
+}
+
 }  // namespace
 
 std::string formatFloat(float value) {
@@ -121,6 +189,8 @@ std::string stateLine(int pass, int clock) {
   json.intArray("bindings", g_config->bindings, kBindingCount);
   writeMenus(json, *g_menus);
   writeFighter(json, *g_fighter);
+  writeArms(json, *g_arms);
+  writeHud(json, *g_hud);
   json.close();
   return json.text();
 }

@@ -29,7 +29,18 @@ TEST_F(ReplayFlow, FirstStateLineHasTheAgreedFormat) {
             "\"verticalVelocity\":0,\"heading\":0,\"roll\":0,\"pitch\":0,\"viewPitch\":0,"
             "\"lookPitch\":0,\"climbTilt\":0,\"boostSpeed\":0,\"currentSpeed\":0,"
             "\"airborne\":0,\"boostMode\":0,\"jumpRequest\":0,\"levelRequest\":0,"
-            "\"landingTime\":0}}");
+            "\"landingTime\":0},"
+            "\"arms\":[{\"side\":-1,\"selectedWeapon\":1,\"ammo\":[-1,2000,6,-1],"
+            "\"lastFireTime\":[0,0,0,0],\"activeBullets\":0,\"activeBursts\":0},"
+            "{\"side\":1,\"selectedWeapon\":1,\"ammo\":[-1,2000,6,-1],"
+            "\"lastFireTime\":[0,0,0,0],\"activeBullets\":0,\"activeBursts\":0}],"
+            "\"hud\":{\"statusSide\":0,\"flashFlags\":0,\"shortFlashFrame\":0,"
+            "\"longFlashFrame\":0,\"thrusterAlpha\":0,\"speedShown\":0,\"altitudeShown\":0,"
+            "\"pitchShown\":0,\"rollShown\":0,\"heading\":0,\"panels\":["
+            "{\"side\":-1,\"selectedSlot\":1,\"switching\":0,\"showsStatus\":0,"
+            "\"counts\":[-1,2000,6,-1],\"warnings\":[0,0,0,0],\"rows\":[0,1,2,3]},"
+            "{\"side\":1,\"selectedSlot\":1,\"switching\":0,\"showsStatus\":1,"
+            "\"counts\":[-1,2000,6,-1],\"warnings\":[0,0,0,0],\"rows\":[0,1,2,3]}]}}");
 }
 
 TEST_F(ReplayFlow, PacesPassesTo16MillisecondsAndMeasuresTheRate) {

@@ -1,22 +1,34 @@
-// The configuration record, the menus, the fighter and the input state linked the way the frame
-// links them, on a scripted back end: one pass is one input.update() with the given input.
+// The configuration record, the menus, the fighter, the cockpit display, the arms and the input
+// state linked the way the frame links them, on a scripted back end: one pass is one input.update()
+// with the given input.
 #pragma once
 
 #include <algorithm>
 
 #include "fighter/fighter.h"
+#include "hud/hud.h"
 #include "input/input_state.h"
 #include "menus/menu_screens.h"
 #include "platform/backend_script.h"
 #include "settings/config.h"
+#include "weapons/arms.h"
 
 class InputRig {
  public:
   InputRig() {
     platform::useBackend(&backend);
+    arms.create();
+    for (CWeaponArm* arm : {arms.left, arms.right}) {
+      arm->hud = hud;
+      arm->fighter = &fighter;
+    }
     relink();
   }
-  ~InputRig() { platform::useBackend(nullptr); }
+  ~InputRig() {
+    hud->destroy();
+    delete hud;
+    platform::useBackend(nullptr);
+  }
   InputRig(const InputRig&) = delete;
   InputRig& operator=(const InputRig&) = delete;
 
@@ -28,8 +40,13 @@ class InputRig {
     menus.config = &config;
     input = CInputState{};
     fighter.reset();
+    hud->reset();
+    arms.left->reset();
+    arms.right->reset();
     input.create();
+    input.hud = hud;
     input.fighter = &fighter;
+    input.arms = &arms;
     input.menus = &menus;
     input.config = &config;
     input.bindings = config.bindings;
@@ -44,5 +61,7 @@ class InputRig {
   CGameConfig config;
   CMenuScreens menus;
   CFighter fighter;
+  CHud* hud = CHud::create();
+  CArms arms;
   CInputState input;
 };

@@ -1,0 +1,234 @@
+// Cost of the heaviest play passes, cockpit included, on the scripted back end (its waits cost no
+// real time): both guns firing with every one of the 80 bullets of each arm in flight, and both
+// smoke dischargers firing with all ten bursts of each arm alive and overlapping in front of the
+// eye. A calm pass (nothing fired, nothing in flight) is measured beside them.
+// Every pass starts again from the same captured state, clock included, so a long run neither
+// empties the magazines nor lets the effects expire.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <iterator>
+
+#include "fighter/fighter.h"
+#include "frame/frame.h"
+#include "input/input_state.h"
+#include "platform/backend_script.h"
+#include "platform/platform.h"
+#include "settings/config.h"
+#include "support/game_dir.h"
+#include "weapons/arms.h"
+
+namespace {
+
+// What a pass changes in the fighter and the arms, to be put back before the next one.
+struct ArmState {
+  CBullet bullets[CBulletPool::kSlotCount];
+  int32_t nextBullet;
+  CSmokeBurst bursts[CSmokePool::kBurstCount];
+  int32_t nextBurst;
+  int32_t ammo[kWeaponSlots];
+  int32_t lastFireTime[kWeaponSlots];
+};
+
+class ArmsGame {
+ public:
+  ArmsGame() : dir_(VANTOREL_SOURCE_DIR) {
+    platform::useBackend(&backend_);
+    SetGraphMode(1024, 600, 32, 60);
+    DxLib_Init();
+    createGameObjects();
+    SetUseZBuffer3D(TRUE);
+    SetWriteZBuffer3D(TRUE);
+    SetDrawScreen(DX_SCREEN_BACK);
+    g_config->scene = SCENE_PLAY;
+    pass(platform::ScriptInput{});  // the arms take their muzzle and aim from the fighter
+  }
+  ~ArmsGame() {
+    destroyGameObjects();
+    DxLib_End();
+    platform::useBackend(nullptr);
+  }
+  ArmsGame(const ArmsGame&) = delete;
+  ArmsGame& operator=(const ArmsGame&) = delete;
+
+  void pass(const platform::ScriptInput& input) {
+    backend_.setInput(input);
+    runPass(nullptr);
+  }
+  static platform::ScriptInput firing() {
+    platform::ScriptInput input;
+    return input.key(keycode::J).key(keycode::K);
+  }
+
+  void capture() {
+    fighter_ = *g_fighter;
+    clock_ = GetNowCount();
+    for (int side = 0; side < 2; ++side) {
+      const CWeaponArm& arm = armOf(side);
+      ArmState& saved = saved_[side];
+      std::copy(std::begin(arm.bullets.slot), std::end(arm.bullets.slot), saved.bullets);
+      saved.nextBullet = arm.bullets.nextBullet;
+      std::copy(std::begin(arm.smoke.bursts), std::end(arm.smoke.bursts), saved.bursts);
+      saved.nextBurst = arm.smoke.nextBurst;
+      std::copy(std::begin(arm.ammo), std::end(arm.ammo), saved.ammo);
+      std::copy(std::begin(arm.lastFireTime), std::end(arm.lastFireTime), saved.lastFireTime);
+    }
+  }
+  void restore() {
+    *g_fighter = fighter_;
+    backend_.setClock(clock_);
+    for (int side = 0; side < 2; ++side) {
+      CWeaponArm& arm = armOf(side);
+      const ArmState& saved = saved_[side];
+      std::copy(std::begin(saved.bullets), std::end(saved.bullets), arm.bullets.slot);
+      arm.bullets.nextBullet = saved.nextBullet;
+      std::copy(std::begin(saved.bursts), std::end(saved.bursts), arm.smoke.bursts);
+      arm.smoke.nextBurst = saved.nextBurst;
+      std::copy(std::begin(saved.ammo), std::end(saved.ammo), arm.ammo);
+      std::copy(std::begin(saved.lastFireTime), std::end(saved.lastFireTime), arm.lastFireTime);
+    }
+  }
+  static CWeaponArm& armOf(int side) { return side == 0 ? *g_arms->left : *g_arms->right; }
+
+ private:
+  GameDir dir_;
+  platform::ScriptBackend backend_;
+  CFighter fighter_;
+  int clock_ = 0;
+  ArmState saved_[2];
+};
+
+// 79 bullets per arm strung out along the line of fire, from where the slowest bullet is first
+// drawn to near the end of the range, the ring's next slot idle: the pass's own shot makes 80.
+constexpr float kFirstStep = 82.0f;
+void loadGuns(ArmsGame& game) {
+  for (int side = 0; side < 2; ++side) {
+    CWeaponArm& arm = ArmsGame::armOf(side);
+    for (int k = 0; k < CBulletPool::kSlotCount - 1; ++k) {
+      arm.bullets.launch(arm.aimDir, 1000 - k, arm.muzzlePos);
+      CBullet& bullet = arm.bullets.slot[k];
+      bullet.pos =
+          VAdd(bullet.origin, VScale(bullet.dir, kFirstStep + 34.0f * static_cast<float>(k)));
+      faceCamera(bullet, arm.viewPos);
+    }
+  }
+  game.capture();
+}
+
+void selectSmoke(ArmsGame& game) {
+  platform::ScriptInput select;
+  game.pass(select.key(keycode::M).key(keycode::COMMA));
+  for (int i = 0; i < 20; ++i) game.pass(platform::ScriptInput{});  // the panels' slide
+}
+
+void refillSmoke(bool waiveInterval) {
+  for (int side = 0; side < 2; ++side) {
+    CWeaponArm& arm = ArmsGame::armOf(side);
+    arm.ammo[kSmokeSlot] = kFullAmmo[kSmokeSlot];
+    if (waiveInterval) arm.lastFireTime[kSmokeSlot] = 0;
+  }
+}
+
+// Both arms on the smoke discharger, nine bursts each fired a pass apart (the interval waived),
+// the tenth burst the pass's own: every puff of both pools alive around the muzzles.
+void loadOverlappingSmoke(ArmsGame& game) {
+  selectSmoke(game);
+  for (int i = 0; i < CSmokePool::kBurstCount - 1; ++i) {
+    refillSmoke(true);
+    game.pass(ArmsGame::firing());
+  }
+  refillSmoke(true);
+  game.capture();
+}
+
+// The most smoke play can make: both dischargers held at their real rate (a burst each every
+// 500 ms, magazines refilled) for three seconds, then the pass of the next burst.
+void loadSteadySmoke(ArmsGame& game) {
+  selectSmoke(game);
+  for (int i = 0; i < 187; ++i) {
+    refillSmoke(false);
+    game.pass(ArmsGame::firing());
+  }
+  refillSmoke(false);
+  game.capture();
+}
+
+// Screen pixels a quad covers (its projected bounding box clipped to the window); a quad with a
+// corner behind the eye counts 0, so the sum is a lower bound.
+template <class Quad>
+double coveredPixels(const Quad& quad) {
+  double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+  for (const VERTEX3D& vertex : quad.vertex) {
+    const VECTOR p = ConvWorldPosToScreenPos(vertex.pos);
+    if (p.z < 0.0f || p.z > 1.0f) return 0;
+    x0 = std::min(x0, double{p.x}), x1 = std::max(x1, double{p.x});
+    y0 = std::min(y0, double{p.y}), y1 = std::max(y1, double{p.y});
+  }
+  return std::max(0.0, std::min(x1, 1024.0) - std::max(x0, 0.0)) *
+         std::max(0.0, std::min(y1, 600.0) - std::max(y0, 0.0));
+}
+
+// What the pass handed to the rasterizer: quads and the pixels they cover.
+void countEffects(benchmark::State& state) {
+  double quads = 0, pixels = 0;
+  for (const CWeaponArm* arm : {g_arms->left, g_arms->right}) {
+    for (const CBullet& bullet : arm->bullets.slot) {
+      if (!bullet.active) continue;
+      ++quads;
+      pixels += coveredPixels(bullet);
+    }
+    for (const CSmokeBurst& burst : arm->smoke.bursts) {
+      for (const CSmokePuff& puff : burst.puffs) {
+        if (!burst.active || !puff.active) continue;
+        ++quads;
+        pixels += coveredPixels(puff);
+      }
+    }
+  }
+  state.counters["quads"] = quads;
+  state.counters["Mpixels"] = pixels / 1e6;
+}
+
+void runFrom(benchmark::State& state, ArmsGame& game, const platform::ScriptInput& input) {
+  int inFlight = 0;
+  for (auto _ : state) {
+    game.restore();
+    game.pass(input);
+    inFlight = g_arms->left->bullets.activeBullets() + g_arms->right->bullets.activeBullets() +
+               g_arms->left->smoke.activeBursts() + g_arms->right->smoke.activeBursts();
+  }
+  state.counters["inFlight"] = inFlight;
+  countEffects(state);
+}
+
+void BM_CalmPlayPass(benchmark::State& state) {
+  ArmsGame game;
+  game.capture();
+  runFrom(state, game, platform::ScriptInput{});
+}
+BENCHMARK(BM_CalmPlayPass)->Unit(benchmark::kMicrosecond);
+
+void BM_GunsFullPass(benchmark::State& state) {
+  ArmsGame game;
+  loadGuns(game);
+  runFrom(state, game, ArmsGame::firing());
+}
+BENCHMARK(BM_GunsFullPass)->Unit(benchmark::kMicrosecond);
+
+void BM_SmokeSteadyPass(benchmark::State& state) {
+  ArmsGame game;
+  loadSteadySmoke(game);
+  runFrom(state, game, ArmsGame::firing());
+}
+BENCHMARK(BM_SmokeSteadyPass)->Unit(benchmark::kMicrosecond);
+
+void BM_SmokeFullPass(benchmark::State& state) {
+  ArmsGame game;
+  loadOverlappingSmoke(game);
+  runFrom(state, game, ArmsGame::firing());
+}
+BENCHMARK(BM_SmokeFullPass)->Unit(benchmark::kMicrosecond)->Iterations(10);
+
+}  // namespace
+
+BENCHMARK_MAIN();
