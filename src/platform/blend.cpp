@@ -146,6 +146,11 @@ VANTOREL_AVX2 inline bool allClear16(__m256i px) {
   return _mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, _mm256_setzero_si256())) == -1;
 }
 
+VANTOREL_AVX2 inline bool allSolid16(__m256i px) {
+  const __m256i opaque = _mm256_set1_epi32(static_cast<int>(kOpaque));
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(px, opaque), opaque)) == -1;
+}
+
 // One colour channel of overTranslucent16, shifted into place, dividing in floats. n and total are
 // integers below 2^24, which the fused steps keep exact. The quotient is below 256, where a float
 // step is at most 2^-16; it is either a whole number, divided exactly, or at least 1 / total >=
@@ -205,8 +210,7 @@ VANTOREL_AVX2 int overAlphaAvx2(uint32_t* dst, const uint32_t* src, int n, uint3
     auto* out = reinterpret_cast<__m256i*>(dst + i);
     const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
     if (Trans && allClear16(s)) continue;
-    if (Trans && param == 255 &&
-        _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(s, opaque), opaque)) == -1) {
+    if (Trans && param == 255 && allSolid16(s)) {
       _mm256_storeu_si256(out, s);  // solid over anything is the source
       continue;
     }
@@ -240,6 +244,11 @@ VANTOREL_AVX2 int addAvx2(uint32_t* dst, const uint32_t* src, int n, uint32_t pa
     auto* out = reinterpret_cast<__m256i*>(dst + i);
     const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
     if (Trans && allClear16(s)) continue;
+    if (param == 255 && (!Trans || allSolid16(s))) {  // full weight adds the colour itself
+      const __m256i sum = _mm256_adds_epu8(_mm256_loadu_si256(out), _mm256_andnot_si256(opaque, s));
+      _mm256_storeu_si256(out, sum);
+      continue;
+    }
     __m256i aLo, aHi;
     weightsOf16<Trans>(s, param, aLo, aHi);
     const __m256i lo = div255x16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), aLo));
