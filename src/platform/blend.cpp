@@ -146,23 +146,32 @@ VANTOREL_AVX2 inline bool allClear16(__m256i px) {
   return _mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, _mm256_setzero_si256())) == -1;
 }
 
-// One colour channel of overTranslucent16, shifted into place.
-template <int Shift>
-VANTOREL_AVX2 inline __m256i translucentChannel16(__m256i s, __m256i d, __m256 ws, __m256 wd,
-                                                  __m256 half, __m256 total, __m256 r) {
-  const __m256i byte = _mm256_set1_epi32(0xFF);
-  const __m256 one = _mm256_set1_ps(1.0f);
-  const __m256 sc = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(s, Shift), byte));
-  const __m256 dc = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(d, Shift), byte));
-  const __m256 n = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(sc, ws), _mm256_mul_ps(dc, wd)), half);
-  __m256 q = _mm256_cvtepi32_ps(_mm256_cvttps_epi32(_mm256_mul_ps(n, r)));
-  const __m256 rest = _mm256_sub_ps(n, _mm256_mul_ps(q, total));
-  q = _mm256_sub_ps(q, _mm256_and_ps(_mm256_cmp_ps(rest, _mm256_setzero_ps(), _CMP_LT_OQ), one));
-  q = _mm256_add_ps(q, _mm256_and_ps(_mm256_cmp_ps(rest, total, _CMP_GE_OQ), one));
-  return _mm256_slli_epi32(_mm256_cvttps_epi32(q), Shift);
+VANTOREL_AVX2 inline bool allSolid16(__m256i px) {
+  const __m256i opaque = _mm256_set1_epi32(static_cast<int>(kOpaque));
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(px, opaque), opaque)) == -1;
 }
 
-// overTranslucent on eight pixels: the same estimate and the same exact correction.
+// One colour channel of overTranslucent16, shifted into place, dividing in floats. n and total are
+// integers below 2^24, which the fused steps keep exact. The quotient is below 256, where a float
+// step is at most 2^-16; it is either a whole number, divided exactly, or at least 1 / total >=
+// 1 / 65025 short of the next one, more than half a step: rounding never reaches the next whole
+// number, and truncation gives the exact floor.
+template <int Shift>
+VANTOREL_AVX2 inline __m256i translucentChannel16(__m256i s, __m256i d, __m256 ws, __m256 wd,
+                                                  __m256 half, __m256 total) {
+  constexpr char kByte = Shift / 8;
+  constexpr char kNone = -1;
+  const __m256i pick = _mm256_setr_epi8(
+      kByte, kNone, kNone, kNone, kByte + 4, kNone, kNone, kNone, kByte + 8, kNone, kNone, kNone,
+      kByte + 12, kNone, kNone, kNone, kByte, kNone, kNone, kNone, kByte + 4, kNone, kNone, kNone,
+      kByte + 8, kNone, kNone, kNone, kByte + 12, kNone, kNone, kNone);
+  const __m256 sc = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(s, pick));
+  const __m256 dc = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(d, pick));
+  const __m256 n = _mm256_fmadd_ps(sc, ws, _mm256_fmadd_ps(dc, wd, half));
+  return _mm256_slli_epi32(_mm256_cvttps_epi32(_mm256_div_ps(n, total)), Shift);
+}
+
+// overTranslucent on eight pixels.
 VANTOREL_AVX2 inline __m256i overTranslucent16(__m256i s, __m256i d, __m256i a) {
   const __m256 af = _mm256_cvtepi32_ps(a);
   const __m256 daf = _mm256_cvtepi32_ps(_mm256_srli_epi32(d, 24));
@@ -171,15 +180,25 @@ VANTOREL_AVX2 inline __m256i overTranslucent16(__m256i s, __m256i d, __m256i a) 
   const __m256 wd = _mm256_mul_ps(daf, _mm256_sub_ps(full, af));
   const __m256 total = _mm256_add_ps(ws, wd);
   const __m256 half = _mm256_cvtepi32_ps(_mm256_srli_epi32(_mm256_cvttps_epi32(total), 1));
-  const __m256 r = _mm256_rcp_ps(total);
 
   const __m256i t = _mm256_add_epi32(_mm256_cvttps_epi32(wd), _mm256_set1_epi32(128));
   const __m256i alpha =
       _mm256_add_epi32(a, _mm256_srli_epi32(_mm256_add_epi32(t, _mm256_srli_epi32(t, 8)), 8));
-  return _mm256_or_si256(_mm256_or_si256(translucentChannel16<16>(s, d, ws, wd, half, total, r),
-                                         translucentChannel16<8>(s, d, ws, wd, half, total, r)),
-                         _mm256_or_si256(translucentChannel16<0>(s, d, ws, wd, half, total, r),
+  return _mm256_or_si256(_mm256_or_si256(translucentChannel16<16>(s, d, ws, wd, half, total),
+                                         translucentChannel16<8>(s, d, ws, wd, half, total)),
+                         _mm256_or_si256(translucentChannel16<0>(s, d, ws, wd, half, total),
                                          _mm256_slli_epi32(alpha, 24)));
+}
+
+// The weights of eight source pixels in 32-bit lanes, each as weightsOf16 has it.
+template <bool Trans>
+VANTOREL_AVX2 inline __m256i weights32(__m256i s, uint32_t param) {
+  const __m256i weight = _mm256_set1_epi32(static_cast<int>(param));
+  if constexpr (!Trans) return weight;
+  const __m256i alpha = _mm256_srli_epi32(s, 24);
+  if (param == 255) return alpha;
+  // alpha * param < 2^16 sits in each lane's low half; the high half stays 0 through div255x16.
+  return div255x16(_mm256_mullo_epi16(alpha, weight));
 }
 
 template <bool Trans>
@@ -191,15 +210,14 @@ VANTOREL_AVX2 int overAlphaAvx2(uint32_t* dst, const uint32_t* src, int n, uint3
     auto* out = reinterpret_cast<__m256i*>(dst + i);
     const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
     if (Trans && allClear16(s)) continue;
-    if (Trans && param == 255 &&
-        _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(s, opaque), opaque)) == -1) {
+    if (Trans && param == 255 && allSolid16(s)) {
       _mm256_storeu_si256(out, s);  // solid over anything is the source
       continue;
     }
     const __m256i d = _mm256_loadu_si256(out);
-    __m256i aLo, aHi;
-    weightsOf16<Trans>(s, param, aLo, aHi);
     if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(d, opaque), opaque)) == -1) {
+      __m256i aLo, aHi;
+      weightsOf16<Trans>(s, param, aLo, aHi);
       const __m256i lo =
           blendLanes16(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), aLo);
       const __m256i hi =
@@ -207,7 +225,7 @@ VANTOREL_AVX2 int overAlphaAvx2(uint32_t* dst, const uint32_t* src, int n, uint3
       _mm256_storeu_si256(out, _mm256_or_si256(_mm256_packus_epi16(lo, hi), opaque));
       continue;
     }
-    const __m256i a = _mm256_srli_epi32(_mm256_packus_epi16(aLo, aHi), 24);
+    const __m256i a = weights32<Trans>(s, param);
     const __m256i none = _mm256_cmpeq_epi32(a, zero);
     const __m256i result =
         allClear16(d) ? _mm256_or_si256(_mm256_andnot_si256(opaque, s), _mm256_slli_epi32(a, 24))
@@ -226,6 +244,11 @@ VANTOREL_AVX2 int addAvx2(uint32_t* dst, const uint32_t* src, int n, uint32_t pa
     auto* out = reinterpret_cast<__m256i*>(dst + i);
     const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
     if (Trans && allClear16(s)) continue;
+    if (param == 255 && (!Trans || allSolid16(s))) {  // full weight adds the colour itself
+      const __m256i sum = _mm256_adds_epu8(_mm256_loadu_si256(out), _mm256_andnot_si256(opaque, s));
+      _mm256_storeu_si256(out, sum);
+      continue;
+    }
     __m256i aLo, aHi;
     weightsOf16<Trans>(s, param, aLo, aHi);
     const __m256i lo = div255x16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), aLo));
@@ -239,7 +262,7 @@ VANTOREL_AVX2 int addAvx2(uint32_t* dst, const uint32_t* src, int n, uint32_t pa
 bool hasAvx2() {
   static const bool has = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
+    return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
   }();
   return has;
 }

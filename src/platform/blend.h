@@ -114,11 +114,11 @@ struct Choice {
   bool dstAlpha = false;
 };
 
-// Whether the processor runs AVX2, checked once; the loops that use it give the same pixels as
-// those that do not.
+// Whether the processor runs AVX2 and the fused multiply-add that comes with it, checked once;
+// the loops that use them give the same pixels as those that do not.
 bool cpuHasAvx2();
 #if defined(__x86_64__)
-#define VANTOREL_AVX2 __attribute__((target("avx2")))
+#define VANTOREL_AVX2 __attribute__((target("avx2,fma")))
 #endif
 
 // Whether choose() hands out the plain scalar loops the fast kernels must match pixel for pixel

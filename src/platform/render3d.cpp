@@ -178,6 +178,76 @@ void linePixels(Surface& dst, const DepthUse& depth, const Choice& c, int first,
   }
 }
 
+// One row of `n` pixels at a single depth, copied in an opaque colour behind the depth test.
+void depthRun(uint32_t* pixels, uint32_t* depthBits, int n, float zf, uint32_t opaque,
+              const DepthUse& depth) {
+  for (int k = 0; k < n; ++k) {
+    if (depth.test && zf > loadDepth(depthBits, static_cast<size_t>(k))) continue;
+    if (depth.write) storeDepth(depthBits, static_cast<size_t>(k), zf);
+    pixels[k] = opaque;
+  }
+}
+
+#if defined(__x86_64__)
+// depthRun eight pixels at a time; the comparison is the scalar one negated, so a stored NaN
+// lets the pixel through as it does there.
+VANTOREL_AVX2 int depthRunAvx2(uint32_t* pixels, uint32_t* depthBits, int n, float zf,
+                               uint32_t opaque, const DepthUse& depth) {
+  const __m256i far = _mm256_set1_epi32(static_cast<int>(DepthBuffer::kFarBits));
+  const __m256 z = _mm256_set1_ps(zf);
+  const __m256i zBits = _mm256_xor_si256(_mm256_castps_si256(z), far);
+  const __m256i colour = _mm256_set1_epi32(static_cast<int>(opaque));
+  int k = 0;
+  for (; k + 8 <= n; k += 8) {
+    auto* d = reinterpret_cast<__m256i*>(depthBits + k);
+    auto* p = reinterpret_cast<__m256i*>(pixels + k);
+    const __m256i stored = _mm256_loadu_si256(d);
+    __m256i pass = _mm256_set1_epi32(-1);
+    if (depth.test) {
+      const __m256 old = _mm256_castsi256_ps(_mm256_xor_si256(stored, far));
+      pass = _mm256_castps_si256(_mm256_cmp_ps(z, old, _CMP_NGT_UQ));
+    }
+    if (depth.write) _mm256_storeu_si256(d, _mm256_blendv_epi8(stored, zBits, pass));
+    _mm256_storeu_si256(p, _mm256_blendv_epi8(_mm256_loadu_si256(p), colour, pass));
+  }
+  return k;
+}
+#endif
+
+// A copied line along x at one depth (a line level with the view, the common case of a ground
+// grid seen straight on): walked as runs of pixels that share a row, each run at once.
+void levelLinePixels(Surface& dst, const DepthUse& depth, int first, int count, int64_t minor,
+                     int64_t minorStep, float z, uint32_t colour) {
+  const auto width = static_cast<size_t>(dst.width);
+  const float zf = std::clamp(z, 0.0f, 1.0f);
+  const uint32_t opaque = colour | kOpaque;
+  constexpr int64_t kRow = int64_t{1} << 32;
+  for (int k = 0; k < count;) {
+    const int64_t row = minor >> 32;
+    // The steps left before the minor coordinate leaves this row.
+    int64_t run = count - k;
+    if (minorStep > 0) run = std::min(run, ((row + 1) * kRow - 1 - minor) / minorStep + 1);
+    if (minorStep < 0) run = std::min(run, (minor - row * kRow) / -minorStep + 1);
+    const int n = static_cast<int>(run);
+    const size_t index = static_cast<size_t>(row) * width + static_cast<size_t>(first + k);
+    uint32_t* pixels = &dst.pixels[index];
+    if (!depth.buffer) {
+      std::fill_n(pixels, n, opaque);
+    } else {
+      uint32_t* depthBits = depth.buffer + index;
+      int done = 0;
+#if defined(__x86_64__)
+      if (cpuHasAvx2()) {
+        done = depthRunAvx2(pixels, depthBits, n, zf, opaque, depth);
+      }
+#endif
+      depthRun(pixels + done, depthBits + done, n - done, zf, opaque, depth);
+    }
+    k += n;
+    minor += run * minorStep;
+  }
+}
+
 void rasterLine(Surface& dst, const ScreenVertex& a, const ScreenVertex& b, uint32_t colour,
                 const Choice& c) {
   const double dx = b.x - a.x;
@@ -212,7 +282,9 @@ void rasterLine(Surface& dst, const ScreenVertex& a, const ScreenVertex& b, uint
   const int64_t start = minor + inside.lo * minorStep;
   const DepthUse depth = depthFor(dst);
   const bool copy = c.op == kCopy;
-  if (xMajor) {
+  if (xMajor && copy && dz == 0.0f && !referenceKernels()) {
+    levelLinePixels(dst, depth, from, count, start, minorStep, z, colour);
+  } else if (xMajor) {
     (copy ? linePixels<true, true> : linePixels<true, false>)(dst, depth, c, from, count, start,
                                                               minorStep, z, dz, colour);
   } else {

@@ -86,6 +86,20 @@ void drawFacingQuad3d(int image) {
   DrawPolygonIndexed3D(v, 4, index, 2, image, TRUE);
 }
 
+// Lines level with the view, each at one depth (flat, one over another at the same depth,
+// rising and falling across the target, near enough to pass every depth stripe or far enough to
+// hide behind some), and one that recedes, so runs of one row, runs that change row and the stepped
+// loop all meet.
+void drawLines3d() {
+  SetupCamera_Perspective(1.0f);
+  SetCameraPositionAndAngle(VGet(0, 0, 0), 0, 0, 0);
+  DrawLine3D(VGet(-90, -3, 50), VGet(90, -3, 50), GetColor(250, 40, 40));
+  DrawLine3D(VGet(-20, -3, 50), VGet(40, -3, 50), GetColor(250, 250, 40));  // ties: drawn over
+  DrawLine3D(VGet(-70, -20, 50), VGet(60, 10, 50), GetColor(40, 250, 40));
+  DrawLine3D(VGet(2.5f, -0.4f, 1.5f), VGet(-2.0f, 0.3f, 1.5f), GetColor(40, 40, 250));
+  DrawLine3D(VGet(-30, 5, 20), VGet(30, 12, 80), GetColor(200, 200, 200));
+}
+
 const Draw kDraws[] = {
     {"picture", [](int image) { DrawGraph(-3, 2, image, TRUE); }},
     {"opaque_picture", [](int image) { DrawGraph(5, -4, image, FALSE); }},
@@ -103,6 +117,7 @@ const Draw kDraws[] = {
     {"quad_3d", [](int image) { drawQuad3d(image, false); }},
     {"plain_quad_3d", [](int image) { drawQuad3d(image, true); }},
     {"facing_quad_3d", drawFacingQuad3d},
+    {"lines_3d", [](int) { drawLines3d(); }},
     {"triangle_3d",
      [](int) {
        SetupCamera_Perspective(1.0f);
@@ -223,37 +238,52 @@ TEST(OverAlpha, ReciprocalDivisionIsExact) {
   }
 }
 
-// Every pair of source and target alpha, in groups of four and eight with varied colours, onto
-// a target with alpha: the grouped loops against the plain one.
+// A source and a target pixel of the alpha-pair grid: varied colours, or the extreme ones where
+// the weighted quotients come closest to the next integer (255 over 0, 0 over 255, 254 over 1).
+uint32_t pairSource(uint32_t x, uint32_t y, bool extreme) {
+  if (!extreme) return platform::packArgb(x, (x * 7 + y) & 255, (y * 3) & 255, 255 - x);
+  const uint32_t c = (x + y) % 2 == 0 ? 255 : 0;
+  return platform::packArgb(x, c, 255 - c, y % 3 == 0 ? 254 : 1);
+}
+
+uint32_t pairTarget(uint32_t x, uint32_t y, bool extreme) {
+  if (!extreme) return platform::packArgb(y, (x + y * 5) & 255, x, (x * y) & 255);
+  const uint32_t c = (x + y) % 2 == 0 ? 0 : 255;
+  return platform::packArgb(y, c, 255 - c, y % 3 == 0 ? 1 : 254);
+}
+
+// Every pair of source and target alpha, in groups of four and eight with varied and extreme
+// colours, onto a target with alpha: the grouped loops against the plain one.
 TEST(OverAlpha, EveryAlphaPairMatchesThePlainLoop) {
   platform::startRenderer(8, 8);
-  for (const int mode : {DX_BLENDMODE_ALPHA, DX_BLENDMODE_ADD}) {
-    for (const int param : {255, 131}) {
-      std::vector<uint32_t> results[2];
-      for (const bool reference : {true, false}) {
-        const int image = MakeGraph(256, 256);
-        const int target = MakeScreen(256, 256, TRUE);
-        for (uint32_t y = 0; y < 256; ++y) {
-          for (uint32_t x = 0; x < 256; ++x) {
-            platform::surfaceOf(image)->row(static_cast<int>(y))[x] =
-                platform::packArgb(x, (x * 7 + y) & 255, (y * 3) & 255, 255 - x);
-            platform::surfaceOf(target)->row(static_cast<int>(y))[x] =
-                platform::packArgb(y, (x + y * 5) & 255, x, (x * y) & 255);
+  for (const bool extreme : {false, true}) {
+    for (const int mode : {DX_BLENDMODE_ALPHA, DX_BLENDMODE_ADD}) {
+      for (const int param : {255, 131}) {
+        std::vector<uint32_t> results[2];
+        for (const bool reference : {true, false}) {
+          const int image = MakeGraph(256, 256);
+          const int target = MakeScreen(256, 256, TRUE);
+          for (uint32_t y = 0; y < 256; ++y) {
+            for (uint32_t x = 0; x < 256; ++x) {
+              platform::surfaceOf(image)->row(static_cast<int>(y))[x] = pairSource(x, y, extreme);
+              platform::surfaceOf(target)->row(static_cast<int>(y))[x] = pairTarget(x, y, extreme);
+            }
           }
+          SetDrawScreen(target);
+          SetDrawBlendMode(mode, param);
+          platform::useReferenceKernels(reference);
+          DrawGraph(0, 0, image, TRUE);
+          platform::useReferenceKernels(false);
+          results[reference ? 0 : 1] = platform::surfaceOf(target)->pixels;
+          SetDrawScreen(DX_SCREEN_BACK);
+          DeleteGraph(image);
+          DeleteGraph(target);
         }
-        SetDrawScreen(target);
-        SetDrawBlendMode(mode, param);
-        platform::useReferenceKernels(reference);
-        DrawGraph(0, 0, image, TRUE);
-        platform::useReferenceKernels(false);
-        results[reference ? 0 : 1] = platform::surfaceOf(target)->pixels;
-        SetDrawScreen(DX_SCREEN_BACK);
-        DeleteGraph(image);
-        DeleteGraph(target);
-      }
-      for (size_t i = 0; i < results[0].size(); ++i) {
-        ASSERT_EQ(results[1][i], results[0][i])
-            << "source alpha " << i % 256 << " target alpha " << i / 256 << " param " << param;
+        for (size_t i = 0; i < results[0].size(); ++i) {
+          ASSERT_EQ(results[1][i], results[0][i])
+              << "source alpha " << i % 256 << " target alpha " << i / 256 << " param " << param
+              << (extreme ? " extreme colours" : "");
+        }
       }
     }
   }
