@@ -114,6 +114,12 @@ struct Choice {
   bool dstAlpha = false;
 };
 
+// Whether the call leaves a destination pixel alone where the source pixel is clear (alpha 0), so
+// that only the source's drawn area needs walking. A copy draws every pixel it is given.
+inline bool skipsClear(const Choice& c) {
+  return c.trans && c.op != kCopy;
+}
+
 // Whether the processor runs AVX2 and the fused multiply-add that comes with it, checked once;
 // the loops that use them give the same pixels as those that do not.
 bool cpuHasAvx2();

@@ -27,6 +27,7 @@ void fillRect(Surface& dst, int x1, int y1, int x2, int y2, uint32_t colour, con
   const int ya = std::max(y1, 0);
   const int yb = std::min(y2, dst.height);
   if (xa >= xb || ya >= yb) return;
+  dst.markDrawn(xa, ya, xb, yb);
   for (int y = ya; y < yb; ++y) c.kernels->fill(dst.row(y) + xa, xb - xa, colour, c.param);
 }
 
@@ -42,14 +43,19 @@ void drawRect(Surface& dst, int dx, int dy, const Surface& src, int sx, int sy, 
               bool trans, bool turn) {
   const Choice c = choose(dst, trans && src.hasAlpha, false);
   if (!c.kernels) return;
-  const Range cols =
-      intersect(stepsInside(dx, w, dst.width),
-                turn ? mirroredStepsInside(sx, w, src.width) : stepsInside(sx, w, src.width));
-  const Range rows = intersect(stepsInside(dy, h, dst.height), stepsInside(sy, h, src.height));
+  // Blending a clear source pixel changes nothing, so only its drawn part needs reading.
+  const Area area = skipsClear(c) ? src.drawnArea() : Area{0, 0, src.width, src.height};
+  const int64_t aw = area.x1 - area.x0;
+  const Range cols = intersect(stepsInside(dx, w, dst.width),
+                               turn ? mirroredStepsInside(sx - int64_t{area.x0}, w, aw)
+                                    : stepsInside(sx - int64_t{area.x0}, w, aw));
+  const Range rows = intersect(stepsInside(dy, h, dst.height),
+                               stepsInside(sy - int64_t{area.y0}, h, area.y1 - area.y0));
   if (cols.empty() || rows.empty()) return;
   const int i0 = static_cast<int>(cols.lo);
   const int n = static_cast<int>(cols.hi - cols.lo);
   const int srcCol = turn ? sx + w - 1 - i0 : sx + i0;
+  dst.markDrawn(dx + cols.lo, dy + rows.lo, dx + cols.hi, dy + rows.hi);
   const SpanFn span = turn ? c.kernels->mirrored : c.kernels->forward;
   for (int j = static_cast<int>(rows.lo); j < rows.hi; ++j) {
     span(dst.row(dy + j) + dx + i0, src.row(sy + j) + srcCol, n, c.param);
@@ -67,6 +73,7 @@ void blendCoverage(int x, int y, const uint8_t* coverage, int width, int height,
   if (cols.empty() || rows.empty()) return;
   const int i0 = static_cast<int>(cols.lo);
   const int n = static_cast<int>(cols.hi - cols.lo);
+  dst->markDrawn(x + cols.lo, y + rows.lo, x + cols.hi, y + rows.hi);
   for (int j = static_cast<int>(rows.lo); j < rows.hi; ++j) {
     const uint8_t* cover = coverage + static_cast<ptrdiff_t>(j) * pitch + i0;
     c.kernels->cover(dst->row(y + j) + x + i0, cover, n, colour & 0x00FFFFFFu, c.param);
@@ -129,6 +136,16 @@ int DrawLine(int x1, int y1, int x2, int y2, int colour, int thickness) {
   int64_t q = num / den;
   int64_t rest = num % den;
   const uint32_t rgb = platform::colourOf(colour);
+  {
+    // The minor coordinate moves one way only: the first and last steps bound the line.
+    const int64_t a0 = start + sMajor * ks.lo;
+    const int64_t a1 = start + sMajor * (ks.hi - 1);
+    const int64_t b0 = minorStart + sMinor * q;
+    const int64_t b1 = minorStart + sMinor * ((2 * (ks.hi - 1) * minor + major) / den);
+    const int64_t lo[2] = {std::min(a0, a1), std::min(b0, b1)};
+    const int64_t hi[2] = {std::max(a0, a1) + 1, std::max(b0, b1) + 1};
+    dst->markDrawn(lo[xMajor ? 0 : 1], lo[xMajor ? 1 : 0], hi[xMajor ? 0 : 1], hi[xMajor ? 1 : 0]);
+  }
   for (int64_t k = ks.lo; k < ks.hi; ++k) {
     const int64_t a = start + sMajor * k;
     const int64_t b = minorStart + sMinor * q;

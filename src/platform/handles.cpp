@@ -14,6 +14,8 @@ Context g_context;
 
 namespace {
 
+bool g_trackDrawn = true;
+
 const Surface g_noSurface;
 
 Slot* slotOf(int handle) {
@@ -65,18 +67,36 @@ int makeSurface(int width, int height, bool hasAlpha, uint32_t fill) {
   const int index = freeSlotFor(count);
   if (index < 0) return -1;
   Surface& surface = g_context.slots[static_cast<size_t>(index)].surface;
+  // Storage of a clear screen of the same width is zero outside its drawn area, so only that
+  // part needs clearing; the cockpit remakes such screens every frame.
+  const bool clearOnlyDrawn = hasAlpha && fill == kTransparent && surface.hasAlpha &&
+                              surface.width == width && drawnTracking();
+  if (clearOnlyDrawn) {
+    const Area old = surface.drawnArea();
+    for (int y = old.y0; y < std::min(old.y1, height); ++y) {
+      std::fill(surface.row(y) + old.x0, surface.row(y) + old.x1, kTransparent);
+    }
+    surface.pixels.resize(count, kTransparent);  // within the kept storage when big enough
+  } else {
+    surface.pixels.assign(count, fill);
+  }
   surface.width = width;
   surface.height = height;
   surface.hasAlpha = hasAlpha;
-  surface.pixels.assign(count, fill);  // stays within the kept storage when it is big enough
+  surface.markClear();
+  if (!hasAlpha) surface.markAllDrawn();
   return claimSlot(index);
 }
 
-uint32_t clearColourOf(const Surface& surface) {
-  return surface.hasAlpha ? kTransparent : kOpaqueBlack;
+}  // namespace
+
+void useDrawnTracking(bool on) {
+  g_trackDrawn = on;
 }
 
-}  // namespace
+bool drawnTracking() {
+  return g_trackDrawn;
+}
 
 Surface* imageOf(int handle) {
   Slot* slot = slotOf(handle);
@@ -189,7 +209,16 @@ int SetDrawScreen(int handle) {
 int ClearDrawScreen() {
   platform::Surface* dst = platform::drawTarget();
   if (!dst) return -1;
-  std::fill(dst->pixels.begin(), dst->pixels.end(), platform::clearColourOf(*dst));
+  if (dst->hasAlpha) {
+    // Outside the drawn area every pixel is already clear.
+    const platform::Area area = dst->drawnArea();
+    for (int y = area.y0; y < area.y1; ++y) {
+      std::fill(dst->row(y) + area.x0, dst->row(y) + area.x1, platform::kTransparent);
+    }
+    dst->markClear();
+  } else {
+    std::fill(dst->pixels.begin(), dst->pixels.end(), platform::kOpaqueBlack);
+  }
   if (dst == &g_context.back) g_context.depth.clear();
   return 0;
 }
@@ -206,8 +235,37 @@ int GetDrawScreenGraph(int x1, int y1, int x2, int y2, int handle, int useClient
   const platform::Range rows = platform::intersect(platform::stepsInside(y1, h, src->height),
                                                    platform::stepsInside(0, h, dst->height));
   if (cols.empty() || rows.empty()) return 0;
-  const int i0 = static_cast<int>(cols.lo);
-  const int n = static_cast<int>(cols.hi - cols.lo);
+  // The copied rectangle in destination coordinates, and the part of it the source drew on.
+  const platform::Area copied{static_cast<int>(cols.lo), static_cast<int>(rows.lo),
+                              static_cast<int>(cols.hi), static_cast<int>(rows.hi)};
+  const platform::Area from = src->drawnArea();
+  const auto within = [](int64_t v, int lo, int hi) {
+    return static_cast<int>(std::clamp<int64_t>(v, lo, hi));
+  };
+  const platform::Area drawnPart{within(from.x0 - int64_t{x1}, copied.x0, copied.x1),
+                                 within(from.y0 - int64_t{y1}, copied.y0, copied.y1),
+                                 within(from.x1 - int64_t{x1}, copied.x0, copied.x1),
+                                 within(from.y1 - int64_t{y1}, copied.y0, copied.y1)};
+  const platform::Area old = dst->drawnArea();
+  const bool oldInside =
+      old.x0 >= copied.x0 && old.y0 >= copied.y0 && old.x1 <= copied.x1 && old.y1 <= copied.y1;
+  const bool oldApart = old.empty() || old.x1 <= copied.x0 || old.x0 >= copied.x1 ||
+                        old.y1 <= copied.y0 || old.y0 >= copied.y1;
+  // Into a destination clear under the rectangle only the source's drawn part carries pixels.
+  const platform::Area moved =
+      (src != dst && src->hasAlpha && dst->hasAlpha && oldApart && platform::drawnTracking())
+          ? drawnPart
+          : copied;
+  if (!oldInside || old.empty()) {
+    if (!drawnPart.empty()) dst->markDrawn(drawnPart.x0, drawnPart.y0, drawnPart.x1, drawnPart.y1);
+  } else {
+    dst->markClear();
+    dst->markDrawn(drawnPart.x0, drawnPart.y0, drawnPart.x1, drawnPart.y1);
+  }
+  if (!dst->hasAlpha) dst->markAllDrawn();
+  if (moved.empty()) return 0;
+  const int i0 = moved.x0;
+  const int n = moved.x1 - moved.x0;
   const auto copyRow = [&](int j) {
     uint32_t* out = dst->row(j) + i0;
     std::memmove(out, src->row(y1 + j) + x1 + i0, static_cast<size_t>(n) * sizeof(uint32_t));
@@ -218,9 +276,9 @@ int GetDrawScreenGraph(int x1, int y1, int x2, int y2, int handle, int useClient
   // Copying a screen into itself moves rows down when y1 < 0: go bottom-up so that no row is
   // overwritten before it is read (memmove covers the overlap within a row).
   if (src == dst && y1 < 0) {
-    for (int j = static_cast<int>(rows.hi) - 1; j >= rows.lo; --j) copyRow(j);
+    for (int j = moved.y1 - 1; j >= moved.y0; --j) copyRow(j);
   } else {
-    for (int j = static_cast<int>(rows.lo); j < rows.hi; ++j) copyRow(j);
+    for (int j = moved.y0; j < moved.y1; ++j) copyRow(j);
   }
   return 0;
 }

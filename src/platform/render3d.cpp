@@ -810,6 +810,7 @@ int DrawLine3D(VECTOR p1, VECTOR p2, int colour) {
   if (!dst) return -1;
   const platform::Choice c = platform::choose(*dst, false, false);
   if (!c.kernels) return 0;
+  dst->markAllDrawn();  // 3D onto a screen: its extent is not worth tracking
   platform::drawLine(*dst, platform::viewportOf(*dst), p1, p2, platform::colourOf(colour), c);
   return 0;
 }
@@ -819,6 +820,7 @@ int DrawTriangle3D(VECTOR p1, VECTOR p2, VECTOR p3, int colour, int fillFlag) {
   if (!dst) return -1;
   const platform::Choice c = platform::choose(*dst, false, false);
   if (!c.kernels) return 0;
+  dst->markAllDrawn();  // 3D onto a screen: its extent is not worth tracking
   const platform::Viewport vp = platform::viewportOf(*dst);
   const uint32_t rgb = platform::colourOf(colour);
   if (fillFlag == FALSE) {
@@ -853,6 +855,7 @@ int DrawPolygonIndexed3D(const VERTEX3D* vertices, int vertexCount, const unsign
   if (!vertices || !indices || vertexCount <= 0) return -1;
   const platform::Choice c = platform::choose(*dst, true, false);
   if (!c.kernels) return 0;
+  dst->markAllDrawn();  // 3D onto a screen: its extent is not worth tracking
   const uint32_t tint = g_context.materialTint;
   const platform::Texturing tex{texture, transFlag != FALSE && texture->hasAlpha, tint >> 16,
                                 (tint >> 8) & 0xFFu, tint & 0xFFu};

@@ -26,6 +26,10 @@ struct RotaRow {
   int64_t u, v, du, dv;
 };
 
+struct Box {
+  double minX = HUGE_VAL, maxX = -HUGE_VAL, minY = HUGE_VAL, maxY = -HUGE_VAL;
+};
+
 // The plain loop: every pixel checks that it samples inside the image.
 template <int O, bool T, bool A>
 void referenceRow(uint32_t* dst, int n, const Surface& src, const RotaRow& row, uint32_t param) {
@@ -56,12 +60,16 @@ ReferenceFn referenceOf(const Choice& c) {
 
 // The fast loop: the exact run of pixels that sample inside the image is found first, then
 // sampled in chunks into a small buffer that the row kernel blends, skipping clear runs.
-void turnedRow(uint32_t* dst, int n, const Surface& src, const RotaRow& row, const Choice& c) {
-  const int64_t wFixed = static_cast<int64_t>(src.width) << 32;
-  const int64_t hFixed = static_cast<int64_t>(src.height) << 32;
-  const Range inside =
-      intersect(stepsWithin(row.u, row.du, wFixed, n), stepsWithin(row.v, row.dv, hFixed, n));
-  if (inside.empty()) return;
+// Returns the steps it drew, which sample inside `area` of the image.
+Range turnedRow(uint32_t* dst, int n, const Surface& src, const Area& area, const RotaRow& row,
+                const Choice& c) {
+  const int64_t x0 = static_cast<int64_t>(area.x0) << 32;
+  const int64_t y0 = static_cast<int64_t>(area.y0) << 32;
+  const int64_t wFixed = static_cast<int64_t>(area.x1 - area.x0) << 32;
+  const int64_t hFixed = static_cast<int64_t>(area.y1 - area.y0) << 32;
+  const Range inside = intersect(stepsWithin(row.u - x0, row.du, wFixed, n),
+                                 stepsWithin(row.v - y0, row.dv, hFixed, n));
+  if (inside.empty()) return inside;
   constexpr int kChunk = 128;
   uint32_t buffer[kChunk];
   const uint32_t* pixels = src.pixels.data();
@@ -75,6 +83,7 @@ void turnedRow(uint32_t* dst, int n, const Surface& src, const RotaRow& row, con
     }
     c.kernels->forward(dst + i, buffer, count, c.param);
   }
+  return inside;
 }
 
 }  // namespace
@@ -98,35 +107,53 @@ int DrawRotaGraph2(int x, int y, int pivotX, int pivotY, double scale, double an
                        transFlag != FALSE, turnFlag != FALSE);
     return 0;
   }
+  // Clear source pixels blend to nothing, so only the turned drawn area needs visiting.
+  const platform::Area area =
+      platform::skipsClear(c) ? src->drawnArea() : platform::Area{0, 0, src->width, src->height};
+  if (area.empty()) return 0;
   const double cs = std::cos(angle);
   const double sn = std::sin(angle);
   // Pivot centre in image space; with y down, a positive angle turns clockwise on screen.
   const double pu = pivotX + 0.5;
   const double pv = pivotY + 0.5;
-  double minX = HUGE_VAL, maxX = -HUGE_VAL, minY = HUGE_VAL, maxY = -HUGE_VAL;
-  for (const double cu : {0.0, static_cast<double>(src->width)}) {
-    for (const double cv : {0.0, static_cast<double>(src->height)}) {
-      const double ox = (cu - pu) * scale;
-      const double oy = (cv - pv) * scale;
-      const double sx = x + 0.5 + cs * ox - sn * oy;
-      const double sy = y + 0.5 + sn * ox + cs * oy;
-      minX = std::min(minX, sx);
-      maxX = std::max(maxX, sx);
-      minY = std::min(minY, sy);
-      maxY = std::max(maxY, sy);
+  // The screen box of an image rectangle, turned and scaled about the pivot.
+  const auto boxOf = [&](double left, double top, double right, double bottom) {
+    platform::Box box;
+    for (const double cu : {left, right}) {
+      for (const double cv : {top, bottom}) {
+        const double ox = (cu - pu) * scale;
+        const double oy = (cv - pv) * scale;
+        const double sx = x + 0.5 + cs * ox - sn * oy;
+        const double sy = y + 0.5 + sn * ox + cs * oy;
+        box.minX = std::min(box.minX, sx);
+        box.maxX = std::max(box.maxX, sx);
+        box.minY = std::min(box.minY, sy);
+        box.maxY = std::max(box.maxY, sy);
+      }
     }
-  }
+    return box;
+  };
   const auto clampTo = [](double v, int limit) {
     return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(limit)));
   };
-  const int x0 = clampTo(std::floor(minX), dst->width);
-  const int x1 = clampTo(std::ceil(maxX), dst->width);
-  const int y0 = clampTo(std::floor(minY), dst->height);
-  const int y1 = clampTo(std::ceil(maxY), dst->height);
+  // Rows start from the whole picture's box, so each row samples the same at any drawn area.
+  const platform::Box whole = boxOf(0.0, 0.0, src->width, src->height);
+  const int x0 = clampTo(std::floor(whole.minX), dst->width);
+  const int x1 = clampTo(std::ceil(whole.maxX), dst->width);
+  // Rows outside the drawn area's box (with a pixel to spare) sample nothing drawn. Mirrored,
+  // image column c shows where column w - 1 - c would.
+  const int left = turnFlag != FALSE ? src->width - area.x1 : area.x0;
+  const int right = turnFlag != FALSE ? src->width - area.x0 : area.x1;
+  const platform::Box drawn = boxOf(left, area.y0, right, area.y1);
+  const int y0 =
+      clampTo(std::max(std::floor(whole.minY), std::floor(drawn.minY) - 1.0), dst->height);
+  const int y1 = clampTo(std::min(std::ceil(whole.maxY), std::ceil(drawn.maxY) + 1.0), dst->height);
   if (x0 >= x1 || y0 >= y1) return 0;
   const double inv = 1.0 / scale;
   const platform::ReferenceFn reference =
       platform::referenceKernels() ? platform::referenceOf(c) : nullptr;
+  if (reference) dst->markDrawn(x0, y0, x1, y1);
+  platform::Area wrote{x1, y1, x0, y0};  // grows to what the rows drew
   for (int ty = y0; ty < y1; ++ty) {
     const double dx = static_cast<double>(x0) - x;
     const double dy = static_cast<double>(ty) - y;
@@ -141,9 +168,13 @@ int DrawRotaGraph2(int x, int y, int pivotX, int pivotY, double scale, double an
     uint32_t* out = dst->row(ty) + x0;
     if (reference) {
       reference(out, x1 - x0, *src, row, c.param);
-    } else {
-      platform::turnedRow(out, x1 - x0, *src, row, c);
+      continue;
     }
+    const platform::Range drew = platform::turnedRow(out, x1 - x0, *src, area, row, c);
+    if (drew.empty()) continue;
+    wrote = {std::min(wrote.x0, x0 + static_cast<int>(drew.lo)), std::min(wrote.y0, ty),
+             std::max(wrote.x1, x0 + static_cast<int>(drew.hi)), ty + 1};
   }
+  if (!wrote.empty()) dst->markDrawn(wrote.x0, wrote.y0, wrote.x1, wrote.y1);
   return 0;
 }

@@ -2,17 +2,58 @@
 // Pixels are 0xAARRGGBB words, not premultiplied, row after row without padding.
 #pragma once
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace platform {
 
+// A half-open pixel rectangle [x0, x1) x [y0, y1).
+struct Area {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
+// Whether drawing uses the drawn areas below to skip pixels known to be clear (on by default;
+// the tests turn it off to draw everything and compare).
+void useDrawnTracking(bool on);
+bool drawnTracking();
+
 struct Surface {
   int width = 0;
   int height = 0;
   bool hasAlpha = false;  // false: every pixel is opaque and drawing keeps it so
   std::vector<uint32_t> pixels;
+  // Every pixel outside this rectangle is 0 (clear black). Screens are mostly empty, so clears,
+  // copies and blends of them touch only this part. Unknown contents count as wholly drawn.
+  Area drawn{0, 0, INT_MAX, INT_MAX};
+
+  // The part that may hold non-zero pixels; the whole surface for opaque ones or when tracking
+  // is off.
+  Area drawnArea() const {
+    if (!hasAlpha || !drawnTracking()) return {0, 0, width, height};
+    return {std::max(drawn.x0, 0), std::max(drawn.y0, 0), std::min(drawn.x1, width),
+            std::min(drawn.y1, height)};
+  }
+  // Grows the drawn area by a rectangle that drawing wrote to (clipped here to the surface).
+  void markDrawn(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+    x0 = std::max<int64_t>(x0, 0);
+    y0 = std::max<int64_t>(y0, 0);
+    x1 = std::min<int64_t>(x1, width);
+    y1 = std::min<int64_t>(y1, height);
+    if (x0 >= x1 || y0 >= y1) return;
+    if (drawn.empty()) {
+      drawn = {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1),
+               static_cast<int>(y1)};
+      return;
+    }
+    drawn = {std::min(drawn.x0, static_cast<int>(x0)), std::min(drawn.y0, static_cast<int>(y0)),
+             std::max(drawn.x1, static_cast<int>(x1)), std::max(drawn.y1, static_cast<int>(y1))};
+  }
+  void markAllDrawn() { drawn = {0, 0, width, height}; }
+  void markClear() { drawn = {}; }
 
   uint32_t* row(int y) { return pixels.data() + static_cast<size_t>(y) * width; }
   const uint32_t* row(int y) const { return pixels.data() + static_cast<size_t>(y) * width; }

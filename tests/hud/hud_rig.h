@@ -48,6 +48,7 @@ class HudRig : public ::testing::Test {
     const int handle = MakeGraph(width, height);
     platform::Surface* s = platform::surfaceOf(handle);
     std::fill(s->pixels.begin(), s->pixels.end(), argb);
+    s->markAllDrawn();  // written behind the renderer's back
     return handle;
   }
 

@@ -168,11 +168,13 @@ class KernelTest : public ::testing::TestWithParam<Case> {
     for (int y = 0; y < kH; ++y) {
       for (int x = 0; x < kW; ++x) src.row(y)[x] = sourcePixel(x, y);
     }
+    src.markAllDrawn();  // written directly above
     const int target = c.alphaTarget ? MakeScreen(kW, kH, TRUE) : DX_SCREEN_BACK;
     platform::Surface& dst = *platform::surfaceOf(target);
     for (int y = 0; y < kH; ++y) {
       for (int x = 0; x < kW; ++x) dst.row(y)[x] = targetPixel(x, y, c.alphaTarget);
     }
+    dst.markAllDrawn();
     SetDrawScreen(target);
     SetUseZBuffer3D(TRUE);
     SetWriteZBuffer3D(TRUE);
@@ -269,6 +271,8 @@ TEST(OverAlpha, EveryAlphaPairMatchesThePlainLoop) {
               platform::surfaceOf(target)->row(static_cast<int>(y))[x] = pairTarget(x, y, extreme);
             }
           }
+          platform::surfaceOf(image)->markAllDrawn();  // written directly above
+          platform::surfaceOf(target)->markAllDrawn();
           SetDrawScreen(target);
           SetDrawBlendMode(mode, param);
           platform::useReferenceKernels(reference);

@@ -335,6 +335,7 @@ int makeTexture() {
   platform::Surface* s = platform::surfaceOf(image);
   s->pixels.assign(kTexels, kTexels + 4);
   s->hasAlpha = true;
+  s->markAllDrawn();
   return image;
 }
 
@@ -344,6 +345,7 @@ uint32_t drawnIn2d(uint32_t source) {
   const int image = MakeGraph(1, 1);
   platform::surfaceOf(image)->pixels[0] = source;
   platform::surfaceOf(target)->pixels[0] = kBackground;
+  platform::surfaceOf(image)->markAllDrawn();  // written directly above
   const int previous = DX_SCREEN_BACK;
   SetDrawScreen(target);
   DrawGraph(0, 0, image, TRUE);

@@ -32,6 +32,7 @@ class RendererTest : public ::testing::Test {
     const int handle = MakeGraph(width, height);
     EXPECT_GE(handle, 0);
     surface(handle).pixels = pixels;
+    surface(handle).markAllDrawn();  // written behind the renderer's back
     return handle;
   }
 
@@ -44,6 +45,7 @@ class RendererTest : public ::testing::Test {
 
   static void fill(platform::Surface& s, uint32_t colour) {
     std::fill(s.pixels.begin(), s.pixels.end(), colour);
+    s.markAllDrawn();
   }
 
   static uint32_t at(const platform::Surface& s, int x, int y) { return s.row(y)[x]; }
