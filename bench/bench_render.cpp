@@ -94,6 +94,7 @@ struct Ours {
     platform::startRenderer(kW, kH);
     picture = MakeGraph(w, h);
     platform::surfaceOf(picture)->pixels = src;
+    platform::surfaceOf(picture)->markAllDrawn();  // written directly above
     target = alpha ? MakeScreen(kW, kH, TRUE) : DX_SCREEN_BACK;
     SetDrawScreen(target);
   }
@@ -107,7 +108,10 @@ void BM_Ours(benchmark::State& state, Work work) {
   Ours ours(alphaTarget(work), src, kW, kH);
   SetDrawBlendMode(work == Work::Add ? DX_BLENDMODE_ADD : DX_BLENDMODE_ALPHA, 255);
   for (auto _ : state) {
-    refill(state, [&] { ours.dst().pixels = base; });
+    refill(state, [&] {
+      ours.dst().pixels = base;
+      ours.dst().markAllDrawn();
+    });
     if (work == Work::Turned) {
       DrawRotaGraph2(kW / 2, kH / 2, kW / 2, kH / 2, 1.0, kTurn, ours.picture, TRUE);
     } else {
@@ -299,7 +303,10 @@ void BM_OursQuad(benchmark::State& state) {
   }
   const unsigned short index[6] = {0, 2, 1, 0, 3, 2};
   for (auto _ : state) {
-    refill(state, [&] { ours.dst().pixels = base; });
+    refill(state, [&] {
+      ours.dst().pixels = base;
+      ours.dst().markAllDrawn();
+    });
     DrawPolygonIndexed3D(v, 4, index, 2, ours.picture, TRUE);
     benchmark::DoNotOptimize(ours.dst().pixels.data());
   }
