@@ -2,35 +2,18 @@
 // fighter's step, the world, the display, the meter and the flip) on the scripted back end.
 #include <benchmark/benchmark.h>
 
+#include "game_session.h"
+
 #include "frame/frame.h"
 #include "hud/hud.h"
-#include "platform/backend_script.h"
 #include "platform/platform.h"
 #include "settings/config.h"
-#include "support/game_dir.h"
 
 namespace {
 
-class PlayGame {
+class PlayGame : public GameSession {
  public:
-  PlayGame() : dir_(VANTOREL_SOURCE_DIR) {
-    platform::useBackend(&backend_);
-    SetGraphMode(1024, 600, 32, 60);
-    DxLib_Init();
-    createGameObjects();
-    SetDrawScreen(DX_SCREEN_BACK);
-    g_config->scene = SCENE_PLAY;
-  }
-  ~PlayGame() {
-    destroyGameObjects();
-    DxLib_End();
-    platform::useBackend(nullptr);
-  }
-  platform::ScriptBackend& backend() { return backend_; }
-
- private:
-  GameDir dir_;
-  platform::ScriptBackend backend_;
+  PlayGame() : GameSession(SCENE_PLAY) {}
 };
 
 // A climbing bank: every gauge away from its rest, thrust on, both weapon panels drawn.

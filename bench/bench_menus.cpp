@@ -2,36 +2,19 @@
 // the fps meter and the flip, on the scripted back end (its waits cost no real time).
 #include <benchmark/benchmark.h>
 
+#include "game_session.h"
+
 #include "frame/frame.h"
 #include "input/input_state.h"
 #include "menus/menu_screens.h"
-#include "platform/backend_script.h"
 #include "platform/platform.h"
 #include "settings/config.h"
-#include "support/game_dir.h"
 
 namespace {
 
-class MenuGame {
+class MenuGame : public GameSession {
  public:
-  explicit MenuGame(int scene) : dir_(VANTOREL_SOURCE_DIR) {
-    platform::useBackend(&backend_);
-    SetGraphMode(1024, 600, 32, 60);
-    DxLib_Init();
-    createGameObjects();
-    SetDrawScreen(DX_SCREEN_BACK);
-    g_config->scene = scene;
-    backend_.setInput(platform::ScriptInput{});
-  }
-  ~MenuGame() {
-    destroyGameObjects();
-    DxLib_End();
-    platform::useBackend(nullptr);
-  }
-
- private:
-  GameDir dir_;
-  platform::ScriptBackend backend_;
+  explicit MenuGame(int scene) : GameSession(scene) {}
 };
 
 void BM_TitlePass(benchmark::State& state) {

@@ -3,49 +3,29 @@
 // alone (camera, 802 grid lines and the marker), at the start position and airborne and banked.
 #include <benchmark/benchmark.h>
 
+#include "game_session.h"
+
 #include "fighter/fighter.h"
 #include "frame/frame.h"
 #include "input/input_state.h"
-#include "platform/backend_script.h"
 #include "platform/platform.h"
 #include "settings/config.h"
-#include "support/game_dir.h"
 #include "view/world_view.h"
 
 namespace {
 
-class PlayGame {
+class PlayGame : public GameSession {
  public:
-  explicit PlayGame(bool airborneAndBanked) : dir_(VANTOREL_SOURCE_DIR) {
-    platform::useBackend(&backend_);
-    SetGraphMode(1024, 600, 32, 60);
-    DxLib_Init();
-    createGameObjects();
-    SetUseZBuffer3D(TRUE);
-    SetWriteZBuffer3D(TRUE);
-    SetDrawScreen(DX_SCREEN_BACK);
-    g_config->scene = SCENE_PLAY;
+  explicit PlayGame(bool airborneAndBanked) : GameSession(SCENE_PLAY) {
     platform::ScriptInput input;
     if (airborneAndBanked) {
       // Climb on the jets with the stick pushed right until the bank is full, then keep
       // flying that way: every pass stays airborne and banked.
       input.key(keycode::SPACE).key(keycode::D);
-      backend_.setInput(input);
-      for (int i = 0; i < 30; ++i) runPass(nullptr);
+      for (int i = 0; i < 30; ++i) pass(input);
     }
-    backend_.setInput(input);
+    backend().setInput(input);
   }
-  ~PlayGame() {
-    destroyGameObjects();
-    DxLib_End();
-    platform::useBackend(nullptr);
-  }
-  PlayGame(const PlayGame&) = delete;
-  PlayGame& operator=(const PlayGame&) = delete;
-
- private:
-  GameDir dir_;
-  platform::ScriptBackend backend_;
 };
 
 void BM_PlayPass(benchmark::State& state) {

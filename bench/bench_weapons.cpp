@@ -6,16 +6,16 @@
 // empties the magazines nor lets the effects expire.
 #include <benchmark/benchmark.h>
 
+#include "game_session.h"
+
 #include <algorithm>
 #include <iterator>
 
 #include "fighter/fighter.h"
 #include "frame/frame.h"
 #include "input/input_state.h"
-#include "platform/backend_script.h"
 #include "platform/platform.h"
 #include "settings/config.h"
-#include "support/game_dir.h"
 #include "weapons/arms.h"
 
 namespace {
@@ -30,31 +30,12 @@ struct ArmState {
   int32_t lastFireTime[kWeaponSlots];
 };
 
-class ArmsGame {
+class ArmsGame : public GameSession {
  public:
-  ArmsGame() : dir_(VANTOREL_SOURCE_DIR) {
-    platform::useBackend(&backend_);
-    SetGraphMode(1024, 600, 32, 60);
-    DxLib_Init();
-    createGameObjects();
-    SetUseZBuffer3D(TRUE);
-    SetWriteZBuffer3D(TRUE);
-    SetDrawScreen(DX_SCREEN_BACK);
-    g_config->scene = SCENE_PLAY;
+  ArmsGame() : GameSession(SCENE_PLAY) {
     pass(platform::ScriptInput{});  // the arms take their muzzle and aim from the fighter
   }
-  ~ArmsGame() {
-    destroyGameObjects();
-    DxLib_End();
-    platform::useBackend(nullptr);
-  }
-  ArmsGame(const ArmsGame&) = delete;
-  ArmsGame& operator=(const ArmsGame&) = delete;
 
-  void pass(const platform::ScriptInput& input) {
-    backend_.setInput(input);
-    runPass(nullptr);
-  }
   static platform::ScriptInput firing() {
     platform::ScriptInput input;
     return input.key(keycode::J).key(keycode::K);
@@ -76,7 +57,7 @@ class ArmsGame {
   }
   void restore() {
     *g_fighter = fighter_;
-    backend_.setClock(clock_);
+    backend().setClock(clock_);
     for (int side = 0; side < 2; ++side) {
       CWeaponArm& arm = armOf(side);
       const ArmState& saved = saved_[side];
@@ -91,8 +72,6 @@ class ArmsGame {
   static CWeaponArm& armOf(int side) { return side == 0 ? *g_arms->left : *g_arms->right; }
 
  private:
-  GameDir dir_;
-  platform::ScriptBackend backend_;
   CFighter fighter_;
   int clock_ = 0;
   ArmState saved_[2];
