@@ -5,9 +5,11 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <unordered_set>
 #include <vector>
 
+#include "platform/blend.h"
 #include "platform/context.h"
 #include "platform/platform.h"
 #include "platform/render_state.h"
@@ -463,6 +465,103 @@ TEST_F(Render3dTest, CrossingQuadsHideEachOtherByDepth) {
   DrawPolygonIndexed3D(slanted.vertex, 4, slanted.index, 2, other, TRUE);
   EXPECT_EQ(at(450, 300), 0xFF0000FFu);
   EXPECT_EQ(at(560, 300), 0xFFFF0000u);
+}
+
+// Effect quads (a plain picture, alpha blending, depth tested but not written) seen from any
+// side, near and far, magnified and shrunk, some mapped past their picture's edges: the fast
+// texel and blend loops leave exactly the reference loops' pixels.
+struct EffectQuad {
+  Quad quad;
+  int texture;
+  int param;
+};
+
+// A soft round picture with clear margins, the shape of smoke and tracers.
+int makeSoftTexture(int width, int height, uint32_t seed) {
+  const int image = MakeGraph(width, height);
+  platform::Surface* s = platform::surfaceOf(image);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const double dx = (x + 0.5) / width - 0.5;
+      const double dy = (y + 0.5) / height - 0.5;
+      const double edge = std::max(0.0, 1.0 - 2.2 * std::sqrt(dx * dx + dy * dy));
+      const auto alpha = static_cast<uint32_t>(255.0 * edge);
+      const uint32_t colour = (seed * 2654435761u * static_cast<uint32_t>(x * 31 + y * 7 + 1)) >> 8;
+      s->pixels[static_cast<size_t>(y) * width + x] = (alpha << 24) | (colour & 0xFFFFFFu);
+    }
+  }
+  s->markAllDrawn();
+  return image;
+}
+
+// A square of half-size h about `centre`, turned to face `eye` (or square to the view when
+// `squareToView`), its texture coordinates running over [u0, u1] x [v0, v1].
+Quad facingQuad(VECTOR centre, VECTOR eye, float h, bool squareToView, float u0, float u1, float v0,
+                float v1) {
+  VECTOR z = squareToView ? VGet(0, 0, 1) : VNorm(VSub(centre, eye));
+  VECTOR x = VNorm(VCross(VGet(0, 1, 0), z));
+  VECTOR y = VCross(z, x);
+  Quad q = quadAt(0, h, GetColorU8(255, 255, 255, 255));
+  const float uv[4][2] = {{u0, v0}, {u0, v1}, {u1, v1}, {u1, v0}};
+  for (int k = 0; k < 4; ++k) {
+    const VECTOR local = q.vertex[k].pos;
+    q.vertex[k].pos = VAdd(centre, VAdd(VScale(x, local.x), VScale(y, local.y)));
+    q.vertex[k].u = uv[k][0];
+    q.vertex[k].v = uv[k][1];
+  }
+  return q;
+}
+
+TEST_F(Render3dTest, BlendedEffectQuadsLeaveTheReferencePixels) {
+  const int textures[] = {makeSoftTexture(5, 3, 1), makeSoftTexture(64, 64, 2),
+                          makeSoftTexture(120, 120, 3)};
+  std::mt19937 random(20261214);
+  const auto uniform = [&random](float lo, float hi) {
+    return std::uniform_real_distribution<float>(lo, hi)(random);
+  };
+  for (int round = 0; round < 6; ++round) {
+    const bool squareToView = round == 0;  // 1 / w constant along every row
+    const VECTOR eye = squareToView ? VGet(0, 0, 0) : VGet(uniform(-200, 200), uniform(0, 300), 0);
+    const float pitch = squareToView ? 0.0f : uniform(-0.5f, 0.5f);
+    const float heading = squareToView ? 0.0f : uniform(-0.6f, 0.6f);
+    const float twist = squareToView ? 0.0f : uniform(-0.5f, 0.5f);
+    std::vector<EffectQuad> quads;
+    for (int k = 0; k < 14; ++k) {
+      const float distance = uniform(3, 500);
+      const VECTOR centre =
+          VAdd(eye, VGet(uniform(-1, 1) * distance, uniform(-0.7f, 0.7f) * distance, distance));
+      // Some pictures are mapped past their edges, where the texels clamp.
+      const bool past = k % 4 == 3;
+      quads.push_back({facingQuad(centre, eye, uniform(2, 300), squareToView, past ? -0.3f : 0,
+                                  past ? 1.2f : 1, past ? 1.4f : 0, past ? -0.1f : 1),
+                       textures[k % 3], static_cast<int>(random() % 256)});
+    }
+    const auto frame = [&](bool reference) {
+      platform::useReferenceKernels(reference);
+      SetCameraPositionAndAngle(eye, pitch, heading, twist);
+      ClearDrawScreen();
+      for (size_t i = 0; i < back().pixels.size(); ++i) {
+        back().pixels[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+      }
+      // A wall across part of the view, written into the depth buffer, hides what lies behind.
+      SetDrawBlendMode(DX_BLENDMODE_NOBLEND, 255);
+      SetWriteZBuffer3D(TRUE);
+      DrawTriangle3D(VAdd(eye, VGet(-400, -300, 150)), VAdd(eye, VGet(50, 400, 250)),
+                     VAdd(eye, VGet(300, -200, 120)), kGreen, TRUE);
+      SetWriteZBuffer3D(FALSE);
+      for (const EffectQuad& e : quads) {
+        SetDrawBlendMode(DX_BLENDMODE_ALPHA, e.param);
+        DrawPolygonIndexed3D(e.quad.vertex, 4, e.quad.index, 2, e.texture, TRUE);
+      }
+      platform::useReferenceKernels(false);
+      return back().pixels;
+    };
+    const std::vector<uint32_t> expected = frame(true);
+    const std::vector<uint32_t> drawn = frame(false);
+    size_t differing = 0;
+    for (size_t i = 0; i < drawn.size(); ++i) differing += drawn[i] != expected[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0u) << "round " << round;
+  }
 }
 
 // The world, bullets and smoke of a play frame allocate nothing.
