@@ -11,6 +11,7 @@
 
 #include "platform/platform.h"
 #include "platform/render_state.h"
+#include "platform/row_helper.h"
 #include "platform/surface.h"
 
 namespace platform {
@@ -104,6 +105,7 @@ struct Context {
   bool writeDepth = false;
   uint32_t materialTint = 0xFFFFFFu;  // 0x00RRGGBB the lit polygons are multiplied by
   std::vector<uint32_t> scratch;      // one row of 3D source pixels, made once at start
+  RowHelper rows;                     // draws the lower half of big polygons
 };
 
 extern Context g_context;

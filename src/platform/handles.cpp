@@ -126,6 +126,7 @@ void startRenderer(int width, int height) {
   c.back.pixels.assign(count, kOpaqueBlack);
   c.depth.allocate(count);
   c.scratch.assign(static_cast<size_t>(kMaxPngSide), 0u);
+  c.rows.start(static_cast<size_t>(kMaxPngSide));
   c.slots.reserve(64);
   c.target = DX_SCREEN_BACK;
   c.blend = BlendState{DX_BLENDMODE_NOBLEND, 255};
@@ -140,6 +141,7 @@ void stopRenderer() {
   c.back = Surface{};
   c.depth.release();
   std::vector<uint32_t>().swap(c.scratch);
+  c.rows.stop();
   // The slots stay with their generations, so handles of this run stay dead in the next.
   for (Slot& slot : c.slots) {
     slot.surface = Surface{};

@@ -657,6 +657,42 @@ void texturedSpan(const TexturedSpan& t, uint32_t* scratch, uint32_t* zRow, cons
   }
 }
 
+// What drawing a band of a textured triangle's rows reads; nothing in it changes while the rows
+// are drawn, so two threads can share it.
+struct TexturedRows {
+  int first, end;
+  TexturedSpan span;
+  Surface* dst;
+  const DepthUse* depth;
+  const std::array<Edge, 3>* edges;
+  const Choice* choice;
+};
+
+// Triangles of at least this many pixels share their rows with the helper thread; below it the
+// hand-over costs more than it saves.
+constexpr double kSplitPixels = 32 * 1024;
+
+// Rows are dealt out in bands of this many, alternately to the two parts, so both get about as
+// much of the triangle whatever its shape.
+constexpr int kBandShift = 3;
+
+// The rows of band part `part` (0 or 1); part -1 takes every row.
+void texturedRows(const void* context, int part, uint32_t* scratch) {
+  const auto& job = *static_cast<const TexturedRows*>(context);
+  Surface& dst = *job.dst;
+  const DepthUse& depth = *job.depth;
+  for (int y = job.first; y < job.end; ++y) {
+    if (part >= 0 && ((y >> kBandShift) & 1) != part) continue;
+    const Range r = spanOf(*job.edges, y, dst.width);
+    if (r.empty()) continue;
+    const int x0 = static_cast<int>(r.lo);
+    const int x1 = static_cast<int>(r.hi);
+    uint32_t* zRow = depth.buffer ? depth.buffer + static_cast<size_t>(y) * dst.width : nullptr;
+    texturedSpan(job.span, scratch, zRow, depth, x0, x1, y);
+    job.choice->kernels->forward(dst.row(y) + x0, scratch + x0, x1 - x0, job.choice->param);
+  }
+}
+
 void rasterTextured(Surface& dst, const ScreenVertex& a, const ScreenVertex& b,
                     const ScreenVertex& c3, const Texturing& tex, bool plain, const Choice& c) {
   const ScreenVertex* v[3] = {&a, &b, &c3};
@@ -676,16 +712,15 @@ void rasterTextured(Surface& dst, const ScreenVertex& a, const ScreenVertex& b,
                         (static_cast<int64_t>(texture.width) << 16) - 1,
                         (static_cast<int64_t>(texture.height) << 16) - 1,
                         tex.useTextureAlpha ? 0u : kOpaque};
-  const TexturedSpan span{&zPlane, &qPlane, &attrPlanes, &sampler, &tex, plain};
+  const TexturedRows rows{
+      s.rowFirst, s.rowEnd, {&zPlane, &qPlane, &attrPlanes, &sampler, &tex, plain}, &dst, &depth,
+      &s.edges,   &c};
   uint32_t* scratch = g_context.scratch.data();
-  for (int y = s.rowFirst; y < s.rowEnd; ++y) {
-    const Range r = spanOf(s.edges, y, dst.width);
-    if (r.empty()) continue;
-    const int x0 = static_cast<int>(r.lo);
-    const int x1 = static_cast<int>(r.hi);
-    uint32_t* zRow = depth.buffer ? depth.buffer + static_cast<size_t>(y) * dst.width : nullptr;
-    texturedSpan(span, scratch, zRow, depth, x0, x1, y);
-    c.kernels->forward(dst.row(y) + x0, scratch + x0, x1 - x0, c.param);
+  // The reference loops draw every row in order, the picture the shared rows must match.
+  if (s.area * 0.5 < kSplitPixels || referenceKernels()) {
+    texturedRows(&rows, -1, scratch);
+  } else {
+    g_context.rows.split(&texturedRows, &rows, scratch);
   }
 }
 

@@ -469,7 +469,8 @@ TEST_F(Render3dTest, CrossingQuadsHideEachOtherByDepth) {
 
 // Effect quads (a plain picture, alpha blending, depth tested but not written) seen from any
 // side, near and far, magnified and shrunk, some mapped past their picture's edges: the fast
-// texel and blend loops leave exactly the reference loops' pixels.
+// texel and blend loops leave exactly the reference loops' pixels, with or without the helper
+// thread drawing half of the big quads' rows.
 struct EffectQuad {
   Quad quad;
   int texture;
@@ -536,8 +537,9 @@ TEST_F(Render3dTest, BlendedEffectQuadsLeaveTheReferencePixels) {
                                   past ? 1.2f : 1, past ? 1.4f : 0, past ? -0.1f : 1),
                        textures[k % 3], static_cast<int>(random() % 256)});
     }
-    const auto frame = [&](bool reference) {
+    const auto frame = [&](bool reference, bool helper) {
       platform::useReferenceKernels(reference);
+      if (!helper) platform::g_context.rows.stop();
       SetCameraPositionAndAngle(eye, pitch, heading, twist);
       ClearDrawScreen();
       for (size_t i = 0; i < back().pixels.size(); ++i) {
@@ -554,13 +556,18 @@ TEST_F(Render3dTest, BlendedEffectQuadsLeaveTheReferencePixels) {
         DrawPolygonIndexed3D(e.quad.vertex, 4, e.quad.index, 2, e.texture, TRUE);
       }
       platform::useReferenceKernels(false);
+      platform::g_context.rows.start(platform::g_context.scratch.size());
       return back().pixels;
     };
-    const std::vector<uint32_t> expected = frame(true);
-    const std::vector<uint32_t> drawn = frame(false);
-    size_t differing = 0;
-    for (size_t i = 0; i < drawn.size(); ++i) differing += drawn[i] != expected[i] ? 1 : 0;
-    EXPECT_EQ(differing, 0u) << "round " << round;
+    // The big quads' rows are shared with the helper thread, or drawn all by one thread.
+    const std::vector<uint32_t> expected = frame(true, false);
+    for (const bool helper : {false, true}) {
+      const std::vector<uint32_t> drawn = frame(false, helper);
+      size_t differing = 0;
+      for (size_t i = 0; i < drawn.size(); ++i) differing += drawn[i] != expected[i] ? 1 : 0;
+      EXPECT_EQ(differing, 0u) << "round " << round << (helper ? " with" : " without")
+                               << " the helper thread";
+    }
   }
 }
 

@@ -1,0 +1,44 @@
+// A second thread for big polygons: the polygon's rows are dealt out in two parts, one drawn by
+// the caller and one by the helper at the same time. Each row is drawn by one thread with the
+// same loops, so the pixels do not depend on which thread drew them.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+namespace platform {
+
+class RowHelper {
+ public:
+  // Part 0 or 1 of one job's rows, with a scratch row of the thread's own.
+  using Job = void (*)(const void* context, int part, uint32_t* scratch);
+
+  RowHelper() = default;
+  RowHelper(const RowHelper&) = delete;
+  RowHelper& operator=(const RowHelper&) = delete;
+  ~RowHelper() { stop(); }
+
+  // Starts the thread where the machine has a second processor; `scratchSize` pixels of its own.
+  void start(size_t scratchSize);
+  void stop();
+  bool available() const { return thread_.joinable(); }
+
+  // Part 0 here and part 1 on the helper; returns when both are done. Without a helper, the
+  // caller draws both.
+  void split(Job job, const void* context, uint32_t* callerScratch);
+
+ private:
+  void run();
+
+  std::thread thread_;
+  std::atomic<uint32_t> posted_{0};    // number of the last job handed over
+  std::atomic<uint32_t> finished_{0};  // number of the last job the helper finished
+  std::atomic<bool> quit_{false};
+  Job job_ = nullptr;
+  const void* context_ = nullptr;
+  std::vector<uint32_t> scratch_;
+};
+
+}  // namespace platform

@@ -1,0 +1,68 @@
+// The helper thread that shares a big polygon's rows: every part runs once per split, the second
+// on the helper where there is one, and splits in quick succession never lose a hand-over.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/row_helper.h"
+
+namespace {
+
+struct Record {
+  std::atomic<int> runs[2] = {0, 0};
+  std::thread::id where[2];
+  uint32_t* scratch[2] = {nullptr, nullptr};
+};
+
+void recordPart(const void* context, int part, uint32_t* scratch) {
+  auto& record = *const_cast<Record*>(static_cast<const Record*>(context));
+  record.runs[part].fetch_add(1);
+  record.where[part] = std::this_thread::get_id();
+  record.scratch[part] = scratch;
+}
+
+TEST(RowHelper, EachPartRunsOnceAndTheSecondOnTheHelper) {
+  platform::RowHelper helper;
+  helper.start(16);
+  uint32_t callerScratch[16];
+  Record record;
+  helper.split(&recordPart, &record, callerScratch);
+  EXPECT_EQ(record.runs[0].load(), 1);
+  EXPECT_EQ(record.runs[1].load(), 1);
+  EXPECT_EQ(record.where[0], std::this_thread::get_id());
+  EXPECT_EQ(record.scratch[0], callerScratch);
+  if (helper.available()) {
+    EXPECT_NE(record.where[1], std::this_thread::get_id());
+    EXPECT_NE(record.scratch[1], callerScratch);  // each thread its own scratch row
+  }
+  helper.stop();
+  EXPECT_FALSE(helper.available());
+  Record alone;
+  helper.split(&recordPart, &alone, callerScratch);  // stopped: the caller draws both parts
+  EXPECT_EQ(alone.runs[0].load(), 1);
+  EXPECT_EQ(alone.runs[1].load(), 1);
+  EXPECT_EQ(alone.where[1], std::this_thread::get_id());
+}
+
+void countPart(const void* context, int part, uint32_t*) {
+  auto& counts = *const_cast<std::atomic<int>*>(static_cast<const std::atomic<int>*>(context));
+  counts.fetch_add(part == 0 ? 1 : 1000);
+}
+
+TEST(RowHelper, ManySplitsAndRestartsFinishEveryPart) {
+  platform::RowHelper helper;
+  uint32_t scratch[4];
+  std::atomic<int> counts{0};
+  for (int restart = 0; restart < 20; ++restart) {
+    helper.start(4);
+    for (int i = 0; i < 500; ++i) helper.split(&countPart, &counts, scratch);
+    // Back to back, and with the helper gone to sleep in between.
+    if (restart % 5 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    helper.split(&countPart, &counts, scratch);
+  }
+  helper.stop();
+  EXPECT_EQ(counts.load(), 20 * 501 * 1001);
+}
+
+}  // namespace
