@@ -127,6 +127,13 @@ bool cpuHasAvx2();
 #define VANTOREL_AVX2 __attribute__((target("avx2,fma")))
 #endif
 
+// Whether the processor also runs the 512-bit instructions with byte, word, double-word and
+// 256-bit forms (AVX-512 F, BW, DQ and VL), checked once.
+bool cpuHasAvx512();
+#if defined(__x86_64__)
+#define VANTOREL_AVX512 __attribute__((target("avx2,fma,avx512f,avx512bw,avx512dq,avx512vl")))
+#endif
+
 // Whether choose() hands out the plain scalar loops the fast kernels must match pixel for pixel
 // (for the tests that compare them).
 void useReferenceKernels(bool on);

@@ -657,6 +657,217 @@ void texturedSpan(const TexturedSpan& t, uint32_t* scratch, uint32_t* zRow, cons
   }
 }
 
+#if defined(__x86_64__)
+// GCC 12 takes the deliberately undefined vectors inside its own AVX-512 intrinsics for
+// uninitialised reads.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+// ---------------------------------------------------------------------------------------------
+// Effects: plain textured spans blended over an opaque target, depth tested but not written (the
+// smoke and the tracers, most of a heavy frame's pixels). Where the processor has AVX-512 they are
+// sampled, tested and blended sixteen pixels at a time in one pass, with the segment ends divided
+// eight at a time. Every step is texturedSpan's and the blend kernel's arithmetic, so the pixels
+// are the same as on any other processor.
+// ---------------------------------------------------------------------------------------------
+
+// div255 on thirty-two 16-bit lanes (every lane <= 255 * 255).
+VANTOREL_AVX512 inline __m512i div255x32(__m512i x) {
+  const __m512i t = _mm512_add_epi16(x, _mm512_set1_epi16(128));
+  return _mm512_srli_epi16(_mm512_add_epi16(t, _mm512_srli_epi16(t, 8)), 8);
+}
+
+// div255(s * a + d * (255 - a)) on thirty-two 16-bit channel lanes.
+VANTOREL_AVX512 inline __m512i mix32(__m512i s, __m512i d, __m512i a) {
+  const __m512i rest = _mm512_sub_epi16(_mm512_set1_epi16(255), a);
+  return div255x32(_mm512_add_epi16(_mm512_mullo_epi16(s, a), _mm512_mullo_epi16(d, rest)));
+}
+
+// Sixteen source pixels over sixteen opaque ones, each weighted by div255(its alpha * param):
+// overOpaque() lane by lane (a weight of 255 gives the source, one of 0 the target unchanged).
+VANTOREL_AVX512 inline __m512i overOpaque16(__m512i s, __m512i d, uint32_t param) {
+  const __m512i zero = _mm512_setzero_si512();
+  // Each pixel's alpha byte copied into its four 16-bit channel lanes, for the low and the high
+  // pixel pair of every 128-bit lane (as the byte unpacks below lay them out).
+  const __m512i pickLow =
+      _mm512_broadcast_i32x4(_mm_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1));
+  const __m512i pickHigh = _mm512_broadcast_i32x4(
+      _mm_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1));
+  __m512i aLo = _mm512_shuffle_epi8(s, pickLow);
+  __m512i aHi = _mm512_shuffle_epi8(s, pickHigh);
+  if (param != 255) {
+    const __m512i weight = _mm512_set1_epi16(static_cast<short>(param));
+    aLo = div255x32(_mm512_mullo_epi16(aLo, weight));
+    aHi = div255x32(_mm512_mullo_epi16(aHi, weight));
+  }
+  const __m512i lo = mix32(_mm512_unpacklo_epi8(s, zero), _mm512_unpacklo_epi8(d, zero), aLo);
+  const __m512i hi = mix32(_mm512_unpackhi_epi8(s, zero), _mm512_unpackhi_epi8(d, zero), aHi);
+  return _mm512_or_si512(_mm512_packus_epi16(lo, hi), _mm512_set1_epi32(static_cast<int>(kOpaque)));
+}
+
+// Sixteen texels at the lanes' 16.16 positions (u, v), all inside the texture; (u0, v0) and
+// (uN, vN) are the first and last wanted lanes'. On a magnified picture the sixteen lie within
+// sixteen texels of one or two texel rows, where row loads and permutes stand in for the gather.
+VANTOREL_AVX512 inline __m512i texels16(const Sampler& s, __m512i u, __m512i v, int64_t u0,
+                                        int64_t uN, int64_t v0, int64_t vN, __mmask16 wanted) {
+  const auto* pixels = reinterpret_cast<const int*>(s.pixels);
+  const __m512i column = _mm512_srli_epi32(u, 16);
+  const int64_t firstColumn = std::min(u0, uN) >> 16;
+  const int64_t rowA = std::min(v0, vN) >> 16;
+  const int64_t rowB = std::max(v0, vN) >> 16;
+  if ((std::max(u0, uN) >> 16) - firstColumn < 16 && rowB - rowA <= 1 && s.width >= 16) {
+    const int64_t base = std::min(firstColumn, s.width - 16);
+    const __m512i index = _mm512_sub_epi32(column, _mm512_set1_epi32(static_cast<int>(base)));
+    const __m512i top =
+        _mm512_permutexvar_epi32(index, _mm512_loadu_si512(pixels + rowA * s.width + base));
+    if (rowB == rowA) return top;
+    const __mmask16 lower = _mm512_cmpeq_epi32_mask(_mm512_srli_epi32(v, 16),
+                                                    _mm512_set1_epi32(static_cast<int>(rowB)));
+    return _mm512_mask_permutexvar_epi32(top, lower, index,
+                                         _mm512_loadu_si512(pixels + rowB * s.width + base));
+  }
+  const __m512i index = _mm512_add_epi32(
+      _mm512_mullo_epi32(_mm512_srli_epi32(v, 16), _mm512_set1_epi32(static_cast<int>(s.width))),
+      column);
+  return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), wanted, index, pixels, 4);
+}
+
+// One segment whose texel positions all lie inside the texture, blended into `row` sixteen
+// pixels at a time; the last group is masked to the segment.
+template <bool Test>
+VANTOREL_AVX512 void effectSegment(uint32_t* row, const uint32_t* zRow, int from, int to,
+                                   const SpanWalk& w, const Sampler& s, uint32_t param) {
+  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const auto low32 = [](int64_t value) { return static_cast<int>(static_cast<uint32_t>(value)); };
+  const __m512i laneU = _mm512_mullo_epi32(lane, _mm512_set1_epi32(low32(w.du)));
+  const __m512i laneV = _mm512_mullo_epi32(lane, _mm512_set1_epi32(low32(w.dv)));
+  const __m512i opaque = _mm512_set1_epi32(static_cast<int>(s.forceOpaque));
+  const __m512i alphaBits = _mm512_set1_epi32(static_cast<int>(kOpaque));
+  const __m512i far = _mm512_set1_epi32(static_cast<int>(DepthBuffer::kFarBits));
+  const __m512 z0 = _mm512_set1_ps(w.z);
+  const __m512 dz = _mm512_set1_ps(w.dz);
+  for (int j = 0; j < to - from; j += 16) {
+    const int n = std::min(16, to - from - j);
+    const auto wanted = static_cast<__mmask16>(n == 16 ? 0xFFFFu : (1u << n) - 1);
+    const int x = from + j;
+    const int64_t u0 = w.u + w.du * j;
+    const int64_t v0 = w.v + w.dv * j;
+    const __m512i u = _mm512_add_epi32(_mm512_set1_epi32(low32(u0)), laneU);
+    const __m512i v = _mm512_add_epi32(_mm512_set1_epi32(low32(v0)), laneV);
+    const __m512i src = _mm512_or_si512(
+        texels16(s, u, v, u0, u0 + w.du * (n - 1), v0, v0 + w.dv * (n - 1), wanted), opaque);
+    // Clear texels, the margins of most effect pictures, leave the depth row unread.
+    __mmask16 shown = _mm512_mask_test_epi32_mask(wanted, src, alphaBits);
+    if (shown == 0) continue;
+    if constexpr (Test) {
+      const __m512 step = _mm512_cvtepi32_ps(_mm512_add_epi32(lane, _mm512_set1_epi32(j)));
+      const __m512 zf = _mm512_min_ps(
+          _mm512_max_ps(_mm512_add_ps(z0, _mm512_mul_ps(dz, step)), _mm512_setzero_ps()),
+          _mm512_set1_ps(1.0f));
+      const __m512i stored =
+          n == 16 ? _mm512_loadu_si512(zRow + x) : _mm512_maskz_loadu_epi32(shown, zRow + x);
+      shown = _mm512_mask_cmp_ps_mask(shown, zf, _mm512_castsi512_ps(_mm512_xor_si512(stored, far)),
+                                      _CMP_LE_OQ);
+      if (shown == 0) continue;
+    }
+    // Solid texels at full weight are copied, as the kernels copy them. Whole groups are read and
+    // written whole (masked stores are slow on some processors); the last one of a segment is
+    // masked so that no pixel past the span is touched.
+    const __m512i alpha = _mm512_and_si512(src, alphaBits);
+    const bool copy =
+        param == 255 && _mm512_mask_cmpeq_epi32_mask(shown, alpha, alphaBits) == shown;
+    if (n == 16) {
+      const __m512i d = _mm512_loadu_si512(row + x);
+      const __m512i out = copy ? src : overOpaque16(src, d, param);
+      _mm512_storeu_si512(row + x, _mm512_mask_blend_epi32(shown, d, out));
+    } else {
+      const __m512i d = _mm512_maskz_loadu_epi32(shown, row + x);
+      _mm512_mask_storeu_epi32(row + x, shown, copy ? src : overOpaque16(src, d, param));
+    }
+  }
+}
+
+// Plane::at at eight points of one row.
+VANTOREL_AVX512 inline __m512d planeAt8(const Plane& p, __m512d x, double y) {
+  return _mm512_add_pd(
+      _mm512_add_pd(_mm512_set1_pd(p.base), _mm512_mul_pd(x, _mm512_set1_pd(p.dx))),
+      _mm512_set1_pd(y * p.dy));
+}
+
+// The texel positions (16.16, before rounding down) at the pixel centres cx[0 .. n) of row cy,
+// n a multiple of eight: the attributes over w divided by the interpolated 1 / w, in the same
+// operations and order as texturedSpan, eight at a time.
+VANTOREL_AVX512 void effectEnds(const TexturedSpan& t, double cy, const double* cx, int n,
+                                double uScale, double vScale, double* u, double* v) {
+  for (int k = 0; k < n; k += 8) {
+    const __m512d x = _mm512_loadu_pd(cx + k);
+    const __m512d w = _mm512_div_pd(_mm512_set1_pd(1.0), planeAt8(*t.q, x, cy));
+    _mm512_storeu_pd(u + k, _mm512_mul_pd(_mm512_mul_pd(planeAt8((*t.attrs)[0], x, cy), w),
+                                          _mm512_set1_pd(uScale)));
+    _mm512_storeu_pd(v + k, _mm512_mul_pd(_mm512_mul_pd(planeAt8((*t.attrs)[1], x, cy), w),
+                                          _mm512_set1_pd(vScale)));
+  }
+}
+
+// texturedSpan and the blend kernel in one pass for an effect span (see above). Segments that
+// reach past the texture's edges take the clamping sampler a pixel at a time.
+template <bool Test>
+VANTOREL_AVX512 void effectSpan(const TexturedSpan& t, uint32_t* row, const uint32_t* zRow, int x0,
+                                int x1, int y, uint32_t param) {
+  constexpr int kBatch = 32;  // segments whose ends are divided together
+  const double cy = y + 0.5;
+  const Sampler& s = *t.sampler;
+  const double uScale = s.width * kTexelOne;
+  const double vScale = s.height * kTexelOne;
+  const int segment = t.q->dx == 0.0 ? x1 - x0 : kSegment;
+  alignas(64) std::array<double, kBatch + 8> cx, u, v;
+  for (int batchStart = x0; batchStart < x1;) {
+    int count = 0;
+    cx[0] = batchStart + 0.5;
+    for (int end = batchStart; count < kBatch && end < x1;) {
+      end = std::min(x1, end + segment);
+      cx[++count] = end + 0.5;
+    }
+    const int ends = (count + 8) / 8 * 8;  // count + 1, rounded up to whole vectors
+    for (int k = count + 1; k < ends; ++k) cx[k] = cx[count];
+    effectEnds(t, cy, cx.data(), ends, uScale, vScale, u.data(), v.data());
+    for (int i = 0; i < count; ++i) {
+      const int segStart = batchStart + i * segment;
+      const int segEnd = std::min(x1, segStart + segment);
+      const int len = segEnd - segStart;
+      SpanWalk w{};
+      w.dz = static_cast<float>(t.z->dx);
+      w.z = static_cast<float>(t.z->at(segStart + 0.5, cy));
+      w.u = floorToInt(u[i]);
+      w.v = floorToInt(v[i]);
+      const auto perPixel = [len](int64_t change) {
+        return len == kSegment ? change >> kSegmentShift : floorDiv(change, len);
+      };
+      w.du = perPixel(floorToInt(u[i + 1]) - w.u);
+      w.dv = perPixel(floorToInt(v[i + 1]) - w.v);
+      const int64_t uLast = w.u + w.du * (len - 1);
+      const int64_t vLast = w.v + w.dv * (len - 1);
+      if (std::min(w.u, uLast) >= 0 && std::max(w.u, uLast) <= s.maxU &&
+          std::min(w.v, vLast) >= 0 && std::max(w.v, vLast) <= s.maxV) {
+        effectSegment<Test>(row, zRow, segStart, segEnd, w, s, param);
+        continue;
+      }
+      for (int k = 0; k < len; ++k) {
+        const int x = segStart + k;
+        const float zf = std::clamp(w.z + w.dz * static_cast<float>(k), 0.0f, 1.0f);
+        if (Test && !(zf <= loadDepth(zRow, static_cast<size_t>(x)))) continue;
+        plot<kOver, true, false>(row[x], s.at(w.u + w.du * k, w.v + w.dv * k), param);
+      }
+    }
+    batchStart = std::min(x1, batchStart + count * segment);
+  }
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#endif
+
 // What drawing a band of a textured triangle's rows reads; nothing in it changes while the rows
 // are drawn, so two threads can share it.
 struct TexturedRows {
@@ -666,6 +877,7 @@ struct TexturedRows {
   const DepthUse* depth;
   const std::array<Edge, 3>* edges;
   const Choice* choice;
+  bool effect;  // blended as sampled (see effectSpan)
 };
 
 // Triangles of at least this many pixels share their rows with the helper thread; below it the
@@ -688,6 +900,13 @@ void texturedRows(const void* context, int part, uint32_t* scratch) {
     const int x0 = static_cast<int>(r.lo);
     const int x1 = static_cast<int>(r.hi);
     uint32_t* zRow = depth.buffer ? depth.buffer + static_cast<size_t>(y) * dst.width : nullptr;
+#if defined(__x86_64__)
+    if (job.effect) {
+      (zRow && depth.test ? effectSpan<true> : effectSpan<false>)(job.span, dst.row(y), zRow, x0,
+                                                                  x1, y, job.choice->param);
+      continue;
+    }
+#endif
     texturedSpan(job.span, scratch, zRow, depth, x0, x1, y);
     job.choice->kernels->forward(dst.row(y) + x0, scratch + x0, x1 - x0, job.choice->param);
   }
@@ -712,9 +931,12 @@ void rasterTextured(Surface& dst, const ScreenVertex& a, const ScreenVertex& b,
                         (static_cast<int64_t>(texture.width) << 16) - 1,
                         (static_cast<int64_t>(texture.height) << 16) - 1,
                         tex.useTextureAlpha ? 0u : kOpaque};
+  const bool effect = plain && c.op == kOver && c.trans && !c.dstAlpha &&
+                      !(depth.buffer && depth.write) && cpuHasAvx512() && !referenceKernels();
   const TexturedRows rows{
-      s.rowFirst, s.rowEnd, {&zPlane, &qPlane, &attrPlanes, &sampler, &tex, plain}, &dst, &depth,
-      &s.edges,   &c};
+      s.rowFirst, s.rowEnd, {&zPlane, &qPlane, &attrPlanes, &sampler, &tex, plain},
+      &dst,       &depth,   &s.edges,
+      &c,         effect};
   uint32_t* scratch = g_context.scratch.data();
   // The reference loops draw every row in order, the picture the shared rows must match.
   if (s.area * 0.5 < kSplitPixels || referenceKernels()) {

@@ -20,20 +20,23 @@ class RowHelper {
   RowHelper& operator=(const RowHelper&) = delete;
   ~RowHelper() { stop(); }
 
-  // Starts the thread where the machine has a second processor; `scratchSize` pixels of its own.
+  // Starts the thread where the process may use a second processor; `scratchSize` pixels of its
+  // own.
   void start(size_t scratchSize);
   void stop();
   bool available() const { return thread_.joinable(); }
 
-  // Part 0 here and part 1 on the helper; returns when both are done. Without a helper, the
-  // caller draws both.
+  // Part 0 here and part 1 on the helper; returns when both are done. Without a helper, or when
+  // the helper has not taken part 1 by the time part 0 is done, the caller draws both.
   void split(Job job, const void* context, uint32_t* callerScratch);
 
  private:
   void run();
+  bool claim(uint32_t number);
 
   std::thread thread_;
   std::atomic<uint32_t> posted_{0};    // number of the last job handed over
+  std::atomic<uint32_t> claimed_{0};   // number of the last job whose part 1 was taken
   std::atomic<uint32_t> finished_{0};  // number of the last job the helper finished
   std::atomic<bool> quit_{false};
   Job job_ = nullptr;

@@ -520,14 +520,14 @@ TEST_F(Render3dTest, BlendedEffectQuadsLeaveTheReferencePixels) {
   const auto uniform = [&random](float lo, float hi) {
     return std::uniform_real_distribution<float>(lo, hi)(random);
   };
-  for (int round = 0; round < 6; ++round) {
+  for (int round = 0; round < 12; ++round) {
     const bool squareToView = round == 0;  // 1 / w constant along every row
     const VECTOR eye = squareToView ? VGet(0, 0, 0) : VGet(uniform(-200, 200), uniform(0, 300), 0);
     const float pitch = squareToView ? 0.0f : uniform(-0.5f, 0.5f);
     const float heading = squareToView ? 0.0f : uniform(-0.6f, 0.6f);
     const float twist = squareToView ? 0.0f : uniform(-0.5f, 0.5f);
     std::vector<EffectQuad> quads;
-    for (int k = 0; k < 14; ++k) {
+    for (int k = 0; k < 24; ++k) {
       const float distance = uniform(3, 500);
       const VECTOR centre =
           VAdd(eye, VGet(uniform(-1, 1) * distance, uniform(-0.7f, 0.7f) * distance, distance));

@@ -1,8 +1,10 @@
 // The helper thread that shares a big polygon's rows: every part runs once per split, the second
-// on the helper where there is one, and splits in quick succession never lose a hand-over.
+// on the helper when it gets there first, and splits in quick succession never lose or repeat a
+// part.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "platform/row_helper.h"
@@ -17,9 +19,20 @@ struct Record {
 
 void recordPart(const void* context, int part, uint32_t* scratch) {
   auto& record = *const_cast<Record*>(static_cast<const Record*>(context));
-  record.runs[part].fetch_add(1);
   record.where[part] = std::this_thread::get_id();
   record.scratch[part] = scratch;
+  record.runs[part].fetch_add(1);
+}
+
+// Part 0 takes its time (until part 1 has run, for at most two seconds), so a helper that is
+// there takes part 1 before the caller could.
+void slowFirstPart(const void* context, int part, uint32_t* scratch) {
+  const auto& record = *static_cast<const Record*>(context);
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (part == 0 && record.runs[1].load() == 0 && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::yield();
+  }
+  recordPart(context, part, scratch);
 }
 
 TEST(RowHelper, EachPartRunsOnceAndTheSecondOnTheHelper) {
@@ -27,7 +40,7 @@ TEST(RowHelper, EachPartRunsOnceAndTheSecondOnTheHelper) {
   helper.start(16);
   uint32_t callerScratch[16];
   Record record;
-  helper.split(&recordPart, &record, callerScratch);
+  helper.split(&slowFirstPart, &record, callerScratch);
   EXPECT_EQ(record.runs[0].load(), 1);
   EXPECT_EQ(record.runs[1].load(), 1);
   EXPECT_EQ(record.where[0], std::this_thread::get_id());
