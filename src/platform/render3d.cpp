@@ -478,6 +478,12 @@ struct SpanWalk {
   int32_t m[4], mStep[4];
 };
 
+// The low 32 bits of a 16.16 texel position, for the vector lanes (their wrap is harmless: the
+// positions a segment reaches all fit).
+inline int low32(int64_t value) {
+  return static_cast<int>(static_cast<uint32_t>(value));
+}
+
 inline int64_t floorToInt(double x) {
   const auto i = static_cast<int64_t>(x);
   return x < static_cast<double>(i) ? i - 1 : i;
@@ -491,7 +497,6 @@ template <bool Test, bool Write>
 VANTOREL_AVX2 int plainPixelsAvx2(uint32_t* scratch, uint32_t* zRow, int from, int to, SpanWalk& w,
                                   const Sampler& s) {
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const auto low32 = [](int64_t v) { return static_cast<int>(static_cast<uint32_t>(v)); };
   __m256i u = _mm256_add_epi32(_mm256_set1_epi32(low32(w.u)),
                                _mm256_mullo_epi32(lane, _mm256_set1_epi32(low32(w.du))));
   __m256i v = _mm256_add_epi32(_mm256_set1_epi32(low32(w.v)),
@@ -672,10 +677,10 @@ void texturedSpan(const TexturedSpan& t, uint32_t* scratch, uint32_t* zRow, cons
 // are the same as on any other processor.
 // ---------------------------------------------------------------------------------------------
 
-// div255 on thirty-two 16-bit lanes (every lane <= 255 * 255).
+// div255 on thirty-two 16-bit lanes (every lane <= 255 * 255), as (x + 128) * 257 >> 16: the
+// same rounded quotient over that whole range, in two steps instead of four.
 VANTOREL_AVX512 inline __m512i div255x32(__m512i x) {
-  const __m512i t = _mm512_add_epi16(x, _mm512_set1_epi16(128));
-  return _mm512_srli_epi16(_mm512_add_epi16(t, _mm512_srli_epi16(t, 8)), 8);
+  return _mm512_mulhi_epu16(_mm512_add_epi16(x, _mm512_set1_epi16(128)), _mm512_set1_epi16(257));
 }
 
 // div255(s * a + d * (255 - a)) on thirty-two 16-bit channel lanes.
@@ -706,57 +711,59 @@ VANTOREL_AVX512 inline __m512i overOpaque16(__m512i s, __m512i d, uint32_t param
   return _mm512_or_si512(_mm512_packus_epi16(lo, hi), _mm512_set1_epi32(static_cast<int>(kOpaque)));
 }
 
-// Sixteen texels at the lanes' 16.16 positions (u, v), all inside the texture; (u0, v0) and
-// (uN, vN) are the first and last wanted lanes'. On a magnified picture the sixteen lie within
-// sixteen texels of one or two texel rows, where row loads and permutes stand in for the gather.
-VANTOREL_AVX512 inline __m512i texels16(const Sampler& s, __m512i u, __m512i v, int64_t u0,
-                                        int64_t uN, int64_t v0, int64_t vN, __mmask16 wanted) {
-  const auto* pixels = reinterpret_cast<const int*>(s.pixels);
-  const __m512i column = _mm512_srli_epi32(u, 16);
-  const int64_t firstColumn = std::min(u0, uN) >> 16;
-  const int64_t rowA = std::min(v0, vN) >> 16;
-  const int64_t rowB = std::max(v0, vN) >> 16;
-  if ((std::max(u0, uN) >> 16) - firstColumn < 16 && rowB - rowA <= 1 && s.width >= 16) {
-    const int64_t base = std::min(firstColumn, s.width - 16);
-    const __m512i index = _mm512_sub_epi32(column, _mm512_set1_epi32(static_cast<int>(base)));
-    const __m512i top =
-        _mm512_permutexvar_epi32(index, _mm512_loadu_si512(pixels + rowA * s.width + base));
-    if (rowB == rowA) return top;
-    const __mmask16 lower = _mm512_cmpeq_epi32_mask(_mm512_srli_epi32(v, 16),
-                                                    _mm512_set1_epi32(static_cast<int>(rowB)));
-    return _mm512_mask_permutexvar_epi32(top, lower, index,
-                                         _mm512_loadu_si512(pixels + rowB * s.width + base));
-  }
-  const __m512i index = _mm512_add_epi32(
-      _mm512_mullo_epi32(_mm512_srli_epi32(v, 16), _mm512_set1_epi32(static_cast<int>(s.width))),
-      column);
-  return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), wanted, index, pixels, 4);
-}
-
 // One segment whose texel positions all lie inside the texture, blended into `row` sixteen
 // pixels at a time; the last group is masked to the segment.
 template <bool Test>
 VANTOREL_AVX512 void effectSegment(uint32_t* row, const uint32_t* zRow, int from, int to,
                                    const SpanWalk& w, const Sampler& s, uint32_t param) {
   const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const auto low32 = [](int64_t value) { return static_cast<int>(static_cast<uint32_t>(value)); };
-  const __m512i laneU = _mm512_mullo_epi32(lane, _mm512_set1_epi32(low32(w.du)));
-  const __m512i laneV = _mm512_mullo_epi32(lane, _mm512_set1_epi32(low32(w.dv)));
+  __m512i u = _mm512_add_epi32(_mm512_set1_epi32(low32(w.u)),
+                               _mm512_mullo_epi32(lane, _mm512_set1_epi32(low32(w.du))));
+  __m512i v = _mm512_add_epi32(_mm512_set1_epi32(low32(w.v)),
+                               _mm512_mullo_epi32(lane, _mm512_set1_epi32(low32(w.dv))));
+  const __m512i stepU = _mm512_set1_epi32(low32(w.du * 16));
+  const __m512i stepV = _mm512_set1_epi32(low32(w.dv * 16));
   const __m512i opaque = _mm512_set1_epi32(static_cast<int>(s.forceOpaque));
   const __m512i alphaBits = _mm512_set1_epi32(static_cast<int>(kOpaque));
   const __m512i far = _mm512_set1_epi32(static_cast<int>(DepthBuffer::kFarBits));
   const __m512 z0 = _mm512_set1_ps(w.z);
   const __m512 dz = _mm512_set1_ps(w.dz);
-  for (int j = 0; j < to - from; j += 16) {
-    const int n = std::min(16, to - from - j);
+  const int len = to - from;
+  // A magnified picture (at most a texel a pixel, left to right) seen over at most two texel
+  // rows: each group of sixteen lies within sixteen texels of those rows, and row loads and
+  // permutes stand in for the gather.
+  const auto* pixels = reinterpret_cast<const int*>(s.pixels);
+  const int64_t vLast = w.v + w.dv * (len - 1);
+  const int64_t rowA = std::min(w.v, vLast) >> 16;
+  const int64_t rowB = std::max(w.v, vLast) >> 16;
+  const bool nearby = w.du >= 0 && w.du <= 65536 && rowB - rowA <= 1 && s.width >= 16;
+  const int* top = pixels + rowA * s.width;
+  const int* bottom = pixels + rowB * s.width;
+  const __m512i lowerRow = _mm512_set1_epi32(static_cast<int>(rowB));
+  const __m512i texWidth = _mm512_set1_epi32(static_cast<int>(s.width));
+  int64_t groupU = w.u;
+  for (int j = 0; j < len; j += 16, groupU += w.du * 16, u = _mm512_add_epi32(u, stepU),
+           v = _mm512_add_epi32(v, stepV)) {
+    const int n = std::min(16, len - j);
     const auto wanted = static_cast<__mmask16>(n == 16 ? 0xFFFFu : (1u << n) - 1);
     const int x = from + j;
-    const int64_t u0 = w.u + w.du * j;
-    const int64_t v0 = w.v + w.dv * j;
-    const __m512i u = _mm512_add_epi32(_mm512_set1_epi32(low32(u0)), laneU);
-    const __m512i v = _mm512_add_epi32(_mm512_set1_epi32(low32(v0)), laneV);
-    const __m512i src = _mm512_or_si512(
-        texels16(s, u, v, u0, u0 + w.du * (n - 1), v0, v0 + w.dv * (n - 1), wanted), opaque);
+    const __m512i column = _mm512_srli_epi32(u, 16);
+    __m512i texels;
+    if (nearby) {
+      const int64_t base = std::min(groupU >> 16, s.width - 16);
+      const __m512i index = _mm512_sub_epi32(column, _mm512_set1_epi32(static_cast<int>(base)));
+      texels = _mm512_permutexvar_epi32(index, _mm512_loadu_si512(top + base));
+      if (rowB != rowA) {
+        texels = _mm512_mask_permutexvar_epi32(
+            texels, _mm512_cmpeq_epi32_mask(_mm512_srli_epi32(v, 16), lowerRow), index,
+            _mm512_loadu_si512(bottom + base));
+      }
+    } else {
+      const __m512i index =
+          _mm512_add_epi32(_mm512_mullo_epi32(_mm512_srli_epi32(v, 16), texWidth), column);
+      texels = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), wanted, index, pixels, 4);
+    }
+    const __m512i src = _mm512_or_si512(texels, opaque);
     // Clear texels, the margins of most effect pictures, leave the depth row unread.
     __mmask16 shown = _mm512_mask_test_epi32_mask(wanted, src, alphaBits);
     if (shown == 0) continue;
