@@ -668,6 +668,7 @@ void texturedSpan(const TexturedSpan& t, uint32_t* scratch, uint32_t* zRow, cons
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 // ---------------------------------------------------------------------------------------------
 // Effects: plain textured spans blended over an opaque target, depth tested but not written (the
@@ -817,18 +818,82 @@ VANTOREL_AVX512 void effectEnds(const TexturedSpan& t, double cy, const double* 
   }
 }
 
+// The walks of up to eight whole segments of an effect span, worked out together: ends[k] and
+// ends[k + 1] are segment k's end texel positions, segStart[k] + 0.5 its first pixel centre.
+struct EffectWalks {
+  static constexpr int kBatch = 32;  // segments whose ends are divided together
+  alignas(64) std::array<int64_t, kBatch> u, v, du, dv;
+  alignas(64) std::array<float, kBatch> z;
+  uint32_t ready = 0;   // segments whose walk is here (the rest are worked out one by one)
+  uint32_t inside = 0;  // of those, the ones whose texels all lie inside the texture
+};
+
+// Rounds eight positions down to integers, as floorToInt does, where all of them are small
+// enough for the conversion to be exact (within +-2^52); returns the lanes it could do.
+VANTOREL_AVX512 inline __mmask8 floorEight(__mmask8 lanes, __m512d x, __m512i& out) {
+  const __m512d magnitude = _mm512_abs_pd(x);
+  const __mmask8 fits =
+      _mm512_mask_cmp_pd_mask(lanes, magnitude, _mm512_set1_pd(0x1p52), _CMP_LT_OQ);
+  out = _mm512_cvttpd_epi64(_mm512_roundscale_pd(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+  return fits;
+}
+
+// The position at a whole segment's last pixel: start + step * (kSegment - 1).
+VANTOREL_AVX512 inline __m512i lastOfSegment(__m512i start, __m512i step) {
+  return _mm512_add_epi64(start, _mm512_sub_epi64(_mm512_slli_epi64(step, kSegmentShift), step));
+}
+
+// The lanes whose positions a and b both lie in [0, max].
+VANTOREL_AVX512 inline __mmask8 lanesWithin(__m512i a, __m512i b, int64_t max) {
+  return _mm512_cmp_epi64_mask(_mm512_min_epi64(a, b), _mm512_setzero_si512(), _MM_CMPINT_NLT) &
+         _mm512_cmp_epi64_mask(_mm512_max_epi64(a, b), _mm512_set1_epi64(max), _MM_CMPINT_LE);
+}
+
+// Whole segments k .. k + 7 (those below `count`): start, per-pixel step (the change over the
+// segment shifted down by five, as texturedSpan divides whole segments), depth at the first
+// pixel, and whether the segment stays inside the texture.
+VANTOREL_AVX512 void effectWalks(const TexturedSpan& t, double cy, const double* cx,
+                                 const double* u, const double* v, int k, int count,
+                                 EffectWalks& out) {
+  const int n = std::min(8, count - k);
+  const auto lanes = static_cast<__mmask8>((1u << n) - 1);
+  __m512i u0, u1, v0, v1;
+  __mmask8 ready = floorEight(lanes, _mm512_maskz_loadu_pd(lanes, u + k), u0);
+  ready &= floorEight(lanes, _mm512_maskz_loadu_pd(lanes, u + k + 1), u1);
+  ready &= floorEight(lanes, _mm512_maskz_loadu_pd(lanes, v + k), v0);
+  ready &= floorEight(lanes, _mm512_maskz_loadu_pd(lanes, v + k + 1), v1);
+  const __m512i du = _mm512_srai_epi64(_mm512_sub_epi64(u1, u0), kSegmentShift);
+  const __m512i dv = _mm512_srai_epi64(_mm512_sub_epi64(v1, v0), kSegmentShift);
+  const Sampler& s = *t.sampler;
+  const __mmask8 inside = lanesWithin(u0, lastOfSegment(u0, du), s.maxU) &
+                          lanesWithin(v0, lastOfSegment(v0, dv), s.maxV);
+  const __m512d x = _mm512_maskz_loadu_pd(lanes, cx + k);
+  const Plane& zp = *t.z;
+  const __m512d z =
+      _mm512_add_pd(_mm512_add_pd(_mm512_set1_pd(zp.base), _mm512_mul_pd(x, _mm512_set1_pd(zp.dx))),
+                    _mm512_set1_pd(cy * zp.dy));
+  _mm512_storeu_si512(out.u.data() + k, u0);
+  _mm512_storeu_si512(out.v.data() + k, v0);
+  _mm512_storeu_si512(out.du.data() + k, du);
+  _mm512_storeu_si512(out.dv.data() + k, dv);
+  _mm256_storeu_ps(out.z.data() + k, _mm512_cvtpd_ps(z));
+  out.ready |= static_cast<uint32_t>(ready) << k;
+  out.inside |= static_cast<uint32_t>(inside & ready) << k;
+}
+
 // texturedSpan and the blend kernel in one pass for an effect span (see above). Segments that
 // reach past the texture's edges take the clamping sampler a pixel at a time.
 template <bool Test>
 VANTOREL_AVX512 void effectSpan(const TexturedSpan& t, uint32_t* row, const uint32_t* zRow, int x0,
                                 int x1, int y, uint32_t param) {
-  constexpr int kBatch = 32;  // segments whose ends are divided together
+  constexpr int kBatch = EffectWalks::kBatch;
   const double cy = y + 0.5;
   const Sampler& s = *t.sampler;
   const double uScale = s.width * kTexelOne;
   const double vScale = s.height * kTexelOne;
   const int segment = t.q->dx == 0.0 ? x1 - x0 : kSegment;
   alignas(64) std::array<double, kBatch + 8> cx, u, v;
+  EffectWalks walks;
   for (int batchStart = x0; batchStart < x1;) {
     int count = 0;
     cx[0] = batchStart + 0.5;
@@ -839,24 +904,40 @@ VANTOREL_AVX512 void effectSpan(const TexturedSpan& t, uint32_t* row, const uint
     const int ends = (count + 8) / 8 * 8;  // count + 1, rounded up to whole vectors
     for (int k = count + 1; k < ends; ++k) cx[k] = cx[count];
     effectEnds(t, cy, cx.data(), ends, uScale, vScale, u.data(), v.data());
+    walks.ready = walks.inside = 0;
+    if (segment == kSegment) {
+      for (int k = 0; k < count; k += 8)
+        effectWalks(t, cy, cx.data(), u.data(), v.data(), k, count, walks);
+    }
     for (int i = 0; i < count; ++i) {
       const int segStart = batchStart + i * segment;
       const int segEnd = std::min(x1, segStart + segment);
       const int len = segEnd - segStart;
       SpanWalk w{};
       w.dz = static_cast<float>(t.z->dx);
-      w.z = static_cast<float>(t.z->at(segStart + 0.5, cy));
-      w.u = floorToInt(u[i]);
-      w.v = floorToInt(v[i]);
-      const auto perPixel = [len](int64_t change) {
-        return len == kSegment ? change >> kSegmentShift : floorDiv(change, len);
-      };
-      w.du = perPixel(floorToInt(u[i + 1]) - w.u);
-      w.dv = perPixel(floorToInt(v[i + 1]) - w.v);
-      const int64_t uLast = w.u + w.du * (len - 1);
-      const int64_t vLast = w.v + w.dv * (len - 1);
-      if (std::min(w.u, uLast) >= 0 && std::max(w.u, uLast) <= s.maxU &&
-          std::min(w.v, vLast) >= 0 && std::max(w.v, vLast) <= s.maxV) {
+      bool inside = false;
+      if (len == kSegment && (walks.ready >> i & 1u) != 0) {
+        w.u = walks.u[i];
+        w.v = walks.v[i];
+        w.du = walks.du[i];
+        w.dv = walks.dv[i];
+        w.z = walks.z[i];
+        inside = (walks.inside >> i & 1u) != 0;
+      } else {
+        w.z = static_cast<float>(t.z->at(segStart + 0.5, cy));
+        w.u = floorToInt(u[i]);
+        w.v = floorToInt(v[i]);
+        const auto perPixel = [len](int64_t change) {
+          return len == kSegment ? change >> kSegmentShift : floorDiv(change, len);
+        };
+        w.du = perPixel(floorToInt(u[i + 1]) - w.u);
+        w.dv = perPixel(floorToInt(v[i + 1]) - w.v);
+        const int64_t uLast = w.u + w.du * (len - 1);
+        const int64_t vLast = w.v + w.dv * (len - 1);
+        inside = std::min(w.u, uLast) >= 0 && std::max(w.u, uLast) <= s.maxU &&
+                 std::min(w.v, vLast) >= 0 && std::max(w.v, vLast) <= s.maxV;
+      }
+      if (inside) {
         effectSegment<Test>(row, zRow, segStart, segEnd, w, s, param);
         continue;
       }
