@@ -2,6 +2,8 @@
 
 #include <sched.h>
 
+#include <system_error>
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -52,7 +54,11 @@ void RowHelper::start(size_t scratchSize) {
   posted_.store(0, std::memory_order_relaxed);
   claimed_.store(0, std::memory_order_relaxed);
   finished_.store(0, std::memory_order_relaxed);
-  thread_ = std::thread([this] { run(); });
+  try {
+    thread_ = std::thread([this] { run(); });
+  } catch (const std::system_error&) {
+    std::vector<uint32_t>().swap(scratch_);  // no thread to be had: the caller draws every row
+  }
 }
 
 void RowHelper::stop() {
