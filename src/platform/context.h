@@ -105,7 +105,7 @@ struct Context {
   bool writeDepth = false;
   uint32_t materialTint = 0xFFFFFFu;  // 0x00RRGGBB the lit polygons are multiplied by
   std::vector<uint32_t> scratch;      // one row of 3D source pixels, made once at start
-  RowHelper rows;                     // draws the lower half of big polygons
+  RowHelper rows;                     // draws every other band of a big polygon's rows
 };
 
 extern Context g_context;

@@ -273,17 +273,7 @@ VANTOREL_AVX512 void effectSpanOf(const TexturedSpan& t, uint32_t* row, const ui
         inside = (walks.inside >> i & 1u) != 0;
       } else {
         w.z = static_cast<float>(t.z->at(segStart + 0.5, cy));
-        w.u = floorToInt(u[i]);
-        w.v = floorToInt(v[i]);
-        const auto perPixel = [len](int64_t change) {
-          return len == kSegment ? change >> kSegmentShift : floorDiv(change, len);
-        };
-        w.du = perPixel(floorToInt(u[i + 1]) - w.u);
-        w.dv = perPixel(floorToInt(v[i + 1]) - w.v);
-        const int64_t uLast = w.u + w.du * (len - 1);
-        const int64_t vLast = w.v + w.dv * (len - 1);
-        inside = std::min(w.u, uLast) >= 0 && std::max(w.u, uLast) <= s.maxU &&
-                 std::min(w.v, vLast) >= 0 && std::max(w.v, vLast) <= s.maxV;
+        inside = walkSegment(u[i], v[i], u[i + 1], v[i + 1], len, s, w);
       }
       if (inside) {
         effectSegment<Test>(row, zRow, segStart, segEnd, w, s, param);

@@ -572,18 +572,8 @@ void texturedSpan(const TexturedSpan& t, uint32_t* scratch, uint32_t* zRow, cons
     const int len = segEnd - segStart;
     exactAt(segEnd + 0.5, next);
     w.z = static_cast<float>(t.z->at(segStart + 0.5, cy));
-    w.u = floorToInt(now[0] * uScale);
-    w.v = floorToInt(now[1] * vScale);
-    // Whole segments divide by a shift.
-    const auto perPixel = [len](int64_t change) {
-      return len == kSegment ? change >> kSegmentShift : floorDiv(change, len);
-    };
-    w.du = perPixel(floorToInt(next[0] * uScale) - w.u);
-    w.dv = perPixel(floorToInt(next[1] * vScale) - w.v);
-    const int64_t uLast = w.u + w.du * (len - 1);
-    const int64_t vLast = w.v + w.dv * (len - 1);
-    const bool inside = std::min(w.u, uLast) >= 0 && std::max(w.u, uLast) <= s.maxU &&
-                        std::min(w.v, vLast) >= 0 && std::max(w.v, vLast) <= s.maxV;
+    const bool inside = walkSegment(now[0] * uScale, now[1] * vScale, next[0] * uScale,
+                                    next[1] * vScale, len, s, w);
     if (!t.plain) {
       for (int c = 0; c < 4; ++c) {
         const auto fixed = [](double value) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/context.h"
 #include "platform/surface.h"
 
 namespace platform {
@@ -74,6 +75,25 @@ inline int low32(int64_t value) {
 inline int64_t floorToInt(double x) {
   const auto i = static_cast<int64_t>(x);
   return x < static_cast<double>(i) ? i - 1 : i;
+}
+
+// Sets w's start and per-pixel steps for a segment of `len` pixels from the exact texel positions
+// (16.16, before rounding down) at its first pixel (u0, v0) and at the pixel just past it
+// (u1, v1); whole segments divide by a shift. Returns whether every position the segment reaches
+// lies inside the texture.
+inline bool walkSegment(double u0, double v0, double u1, double v1, int len, const Sampler& s,
+                        SpanWalk& w) {
+  w.u = floorToInt(u0);
+  w.v = floorToInt(v0);
+  const auto perPixel = [len](int64_t change) {
+    return len == kSegment ? change >> kSegmentShift : floorDiv(change, len);
+  };
+  w.du = perPixel(floorToInt(u1) - w.u);
+  w.dv = perPixel(floorToInt(v1) - w.v);
+  const int64_t uLast = w.u + w.du * (len - 1);
+  const int64_t vLast = w.v + w.dv * (len - 1);
+  return std::min(w.u, uLast) >= 0 && std::max(w.u, uLast) <= s.maxU && std::min(w.v, vLast) >= 0 &&
+         std::max(w.v, vLast) <= s.maxV;
 }
 
 // An effect span (a plain picture alpha-blended over an opaque target, depth tested when `zRow`
