@@ -43,7 +43,9 @@ int bit(int buttonNumber) {
 }  // namespace
 
 void setPadHints() {
-  SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
+  // Bindings are button positions: a label setting in the environment, left there for other
+  // games, must not swap the face buttons of a pad with Nintendo labels.
+  SDL_SetHintWithPriority(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0", SDL_HINT_OVERRIDE);
 }
 
 void loadPadMappings(const std::vector<std::filesystem::path>& folders) {

@@ -173,18 +173,28 @@ TEST_F(SdlPad, TriggersCountPastHalfAndSticksKeepTheirAxes) {
 
 // Databases describe pads with printed Nintendo labels twice: a label mapping (east button as
 // A) and a position mapping, chosen by the label setting while SDL loads them at start-up.
+// The bindings name positions, so a label setting left in the environment (for other games)
+// must not swap them either.
 TEST_F(SdlPad, NintendoLayoutFaceButtonsReadByPosition) {
   const std::string hint = "SDL_GAMECONTROLLER_USE_BUTTON_LABELS:=1";
-  setVariable("SDL_GAMECONTROLLERCONFIG",
-              mapping("Nintendo Layout", "a:b0,b:b1,x:b2,y:b3,hint:!" + hint) +
-                  mapping("Nintendo Layout", "a:b1,b:b0,x:b3,y:b2,hint:" + hint));
-  open();
-  plug();
-  // b0..b3: the south, east, west and north buttons of the physical pad.
-  EXPECT_EQ(pressing(0), std::vector<int>{1});
-  EXPECT_EQ(pressing(1), std::vector<int>{2});
-  EXPECT_EQ(pressing(2), std::vector<int>{0});
-  EXPECT_EQ(pressing(3), std::vector<int>{3});
+  const std::optional<std::string> savedLabels = variable("SDL_GAMECONTROLLER_USE_BUTTON_LABELS");
+  for (const char* labels : {static_cast<const char*>(nullptr), "1"}) {
+    SCOPED_TRACE(labels ? "labels asked for in the environment" : "nothing in the environment");
+    setVariable("SDL_GAMECONTROLLER_USE_BUTTON_LABELS",
+                labels ? std::optional<std::string>(labels) : std::nullopt);
+    setVariable("SDL_GAMECONTROLLERCONFIG",
+                mapping("Nintendo Layout", "a:b0,b:b1,x:b2,y:b3,hint:!" + hint) +
+                    mapping("Nintendo Layout", "a:b1,b:b0,x:b3,y:b2,hint:" + hint));
+    open();
+    plug();
+    // b0..b3: the south, east, west and north buttons of the physical pad.
+    EXPECT_EQ(pressing(0), std::vector<int>{1});
+    EXPECT_EQ(pressing(1), std::vector<int>{2});
+    EXPECT_EQ(pressing(2), std::vector<int>{0});
+    EXPECT_EQ(pressing(3), std::vector<int>{3});
+    backend_->close();
+  }
+  setVariable("SDL_GAMECONTROLLER_USE_BUTTON_LABELS", savedLabels);
 }
 
 TEST_F(SdlPad, AMappingFileInTheWorkingDirectoryMakesAnUnknownPadUsable) {
