@@ -176,12 +176,12 @@ struct EffectWalks {
   uint32_t inside = 0;  // of those, the ones whose texels all lie inside the texture
 };
 
-// Rounds eight positions down to integers, as floorToInt does, where all of them are small
-// enough for the conversion to be exact (within +-2^52); returns the lanes it could do.
+// Rounds eight positions down to integers, as floorToInt does, where all of them lie nearer than
+// kFarPosition (there the conversion is exact); returns the lanes it could do.
 VANTOREL_AVX512 inline __mmask8 floorEight(__mmask8 lanes, __m512d x, __m512i& out) {
   const __m512d magnitude = _mm512_abs_pd(x);
   const __mmask8 fits =
-      _mm512_mask_cmp_pd_mask(lanes, magnitude, _mm512_set1_pd(0x1p52), _CMP_LT_OQ);
+      _mm512_mask_cmp_pd_mask(lanes, magnitude, _mm512_set1_pd(kFarPosition), _CMP_LT_OQ);
   out = _mm512_cvttpd_epi64(_mm512_roundscale_pd(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
   return fits;
 }

@@ -105,6 +105,15 @@ bool finite(const ClipVertex& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w);
 }
 
+// With the near plane almost at the eye, clipping can round a new vertex onto the eye itself
+// (w = 0), and values that fit a float can overflow once divided by a tiny w. A polygon or line
+// with such a vertex is not drawn.
+bool finite(const ScreenVertex& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.invW) &&
+         std::all_of(v.attrOverW.begin(), v.attrOverW.end(),
+                     [](double a) { return std::isfinite(a); });
+}
+
 ScreenVertex toScreen(const Viewport& vp, const ClipVertex& v) {
   const double invW = 1.0 / v.w;  // w >= near > 0 after clipping
   ScreenVertex s;
@@ -680,7 +689,8 @@ void drawLine(Surface& dst, const Viewport& vp, VECTOR p1, VECTOR p2, uint32_t c
   ClipVertex a = toClip(vp, p1);
   ClipVertex b = toClip(vp, p2);
   if (!finite(a) || !finite(b) || !clipSegment(a, b)) return;
-  rasterLine(dst, toScreen(vp, a), toScreen(vp, b), colour, c);
+  const ScreenVertex from = toScreen(vp, a), to = toScreen(vp, b);
+  if (finite(from) && finite(to)) rasterLine(dst, from, to, colour, c);
 }
 
 }  // namespace
@@ -816,7 +826,10 @@ int DrawTriangle3D(VECTOR p1, VECTOR p2, VECTOR p3, int colour, int fillFlag) {
   const int n = platform::clipPolygon(poly, 3);
   if (n < 3) return 0;
   std::array<platform::ScreenVertex, platform::kMaxClipped> screen;
-  for (int i = 0; i < n; ++i) screen[i] = platform::toScreen(vp, poly[i]);
+  for (int i = 0; i < n; ++i) {
+    screen[i] = platform::toScreen(vp, poly[i]);
+    if (!platform::finite(screen[i])) return 0;
+  }
   for (int i = 1; i + 1 < n; ++i) {
     platform::rasterFlat(*dst, screen[0], screen[i], screen[i + 1], rgb, c);
   }
@@ -862,7 +875,12 @@ int DrawPolygonIndexed3D(const VERTEX3D* vertices, int vertexCount, const unsign
     const int n = platform::clipPolygon(poly, 3);
     if (n < 3) continue;
     std::array<platform::ScreenVertex, platform::kMaxClipped> screen;
-    for (int i = 0; i < n; ++i) screen[i] = platform::toScreen(vp, poly[i]);
+    bool drawable = true;
+    for (int i = 0; i < n; ++i) {
+      screen[i] = platform::toScreen(vp, poly[i]);
+      drawable = drawable && platform::finite(screen[i]);
+    }
+    if (!drawable) continue;
     for (int i = 1; i + 1 < n; ++i) {
       platform::rasterTextured(*dst, screen[0], screen[i], screen[i + 1], tex, plain, c);
     }

@@ -72,7 +72,14 @@ inline int low32(int64_t value) {
   return static_cast<int>(static_cast<uint32_t>(value));
 }
 
+// Texel positions (16.16) that far from the picture only ever clamp to its edge; held there,
+// the segment arithmetic on them cannot overflow. A position that overflowed (NaN) is held too.
+constexpr double kFarPosition = 0x1p52;
+
 inline int64_t floorToInt(double x) {
+  if (!(x > -kFarPosition && x < kFarPosition)) {
+    return static_cast<int64_t>(x > 0.0 ? kFarPosition : -kFarPosition);
+  }
   const auto i = static_cast<int64_t>(x);
   return x < static_cast<double>(i) ? i - 1 : i;
 }

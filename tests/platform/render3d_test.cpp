@@ -574,6 +574,39 @@ TEST_F(Render3dTest, BlendedEffectQuadsLeaveTheReferencePixels) {
   }
 }
 
+// Numbers the camera and the vertices accept can still overflow on the way. With the near plane
+// almost at the eye, cutting a long edge there can round the new vertex onto the eye itself
+// (w = 0): such a polygon is not drawn (this one lies in a plane through the eye, edge-on). A
+// texture coordinate near the top of the float range overflows its slope across the quad: texel
+// positions past all reach are held at the picture's edge. Every path draws the same, and nothing
+// faults.
+TEST_F(Render3dTest, GeometryThatOverflowsNeitherFaultsNorDiffers) {
+  ASSERT_EQ(SetCameraNearFar(1e-30f, 30000.0f), 0);
+  EXPECT_TRUE(litBy([] {
+                DrawTriangle3D(VGet(0, 0, -1e6f), VGet(0, 0, 1e6f), VGet(1, 1, 1e6f), kRed, TRUE);
+              }).empty());
+  ASSERT_EQ(SetCameraNearFar(1.0f, 30000.0f), 0);
+  constexpr float kHuge = 3.0e38f;
+  const int texture = makeSoftTexture(64, 64, 4);
+  Quad stretched = quadAt(100, 40, GetColorU8(255, 255, 255, 255));
+  stretched.vertex[2].u = kHuge;
+  stretched.vertex[1].v = -kHuge;
+  const auto frame = [&](bool reference) {
+    platform::useReferenceKernels(reference);
+    ClearDrawScreen();
+    for (const int mode : {DX_BLENDMODE_NOBLEND, DX_BLENDMODE_ALPHA}) {
+      SetDrawBlendMode(mode, 200);
+      DrawPolygonIndexed3D(stretched.vertex, 4, stretched.index, 2, texture,
+                           mode == DX_BLENDMODE_ALPHA ? TRUE : FALSE);
+    }
+    platform::useReferenceKernels(false);
+    return back().pixels;
+  };
+  const std::vector<uint32_t> expected = frame(true);
+  EXPECT_FALSE(litPixels().empty());
+  EXPECT_EQ(frame(false), expected);
+}
+
 // The world, bullets and smoke of a play frame allocate nothing.
 TEST_F(Render3dTest, WorldFrameAllocatesNothing) {
   const int texture = MakeGraph(8, 8);
