@@ -105,13 +105,18 @@ bool finite(const ClipVertex& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w);
 }
 
-// With the near plane almost at the eye, clipping can round a new vertex onto the eye itself
-// (w = 0), and values that fit a float can overflow once divided by a tiny w. A polygon or line
-// with such a vertex is not drawn.
-bool finite(const ScreenVertex& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.invW) &&
-         std::all_of(v.attrOverW.begin(), v.attrOverW.end(),
-                     [](double a) { return std::isfinite(a); });
+// Clipped vertices lie within the guard band, a few thousand pixels from the target, unless the
+// clipping lost its precision: with the near plane almost at the eye a cut can round a new vertex
+// onto the eye itself (w = 0), and with a field of view of almost nothing the guard band's cuts
+// work on coordinates too large for a clean cut. A polygon or line with a vertex past this bound
+// is not drawn; within it the rasterizer's fixed-point products cannot overflow.
+constexpr double kFarScreen = 1 << 20;
+
+bool drawable(const ScreenVertex& v) {
+  return std::abs(v.x) <= kFarScreen && std::abs(v.y) <= kFarScreen && std::isfinite(v.z) &&
+         std::isfinite(v.invW) && std::all_of(v.attrOverW.begin(), v.attrOverW.end(), [](double a) {
+           return std::isfinite(a);
+         });
 }
 
 ScreenVertex toScreen(const Viewport& vp, const ClipVertex& v) {
@@ -690,7 +695,7 @@ void drawLine(Surface& dst, const Viewport& vp, VECTOR p1, VECTOR p2, uint32_t c
   ClipVertex b = toClip(vp, p2);
   if (!finite(a) || !finite(b) || !clipSegment(a, b)) return;
   const ScreenVertex from = toScreen(vp, a), to = toScreen(vp, b);
-  if (finite(from) && finite(to)) rasterLine(dst, from, to, colour, c);
+  if (drawable(from) && drawable(to)) rasterLine(dst, from, to, colour, c);
 }
 
 }  // namespace
@@ -828,7 +833,7 @@ int DrawTriangle3D(VECTOR p1, VECTOR p2, VECTOR p3, int colour, int fillFlag) {
   std::array<platform::ScreenVertex, platform::kMaxClipped> screen;
   for (int i = 0; i < n; ++i) {
     screen[i] = platform::toScreen(vp, poly[i]);
-    if (!platform::finite(screen[i])) return 0;
+    if (!platform::drawable(screen[i])) return 0;
   }
   for (int i = 1; i + 1 < n; ++i) {
     platform::rasterFlat(*dst, screen[0], screen[i], screen[i + 1], rgb, c);
@@ -875,12 +880,12 @@ int DrawPolygonIndexed3D(const VERTEX3D* vertices, int vertexCount, const unsign
     const int n = platform::clipPolygon(poly, 3);
     if (n < 3) continue;
     std::array<platform::ScreenVertex, platform::kMaxClipped> screen;
-    bool drawable = true;
+    bool clean = true;
     for (int i = 0; i < n; ++i) {
       screen[i] = platform::toScreen(vp, poly[i]);
-      drawable = drawable && platform::finite(screen[i]);
+      clean = clean && platform::drawable(screen[i]);
     }
-    if (!drawable) continue;
+    if (!clean) continue;
     for (int i = 1; i + 1 < n; ++i) {
       platform::rasterTextured(*dst, screen[0], screen[i], screen[i + 1], tex, plain, c);
     }

@@ -607,6 +607,45 @@ TEST_F(Render3dTest, GeometryThatOverflowsNeitherFaultsNorDiffers) {
   EXPECT_EQ(frame(false), expected);
 }
 
+// A field of view of almost nothing is a camera setting like any other, but the guard band's
+// clipping then works on coordinates too large for double precision to cut cleanly, and a cut can
+// land far outside the band. A polygon with such a vertex is not drawn, on any path.
+TEST_F(Render3dTest, ClippingThatLosesItsPrecisionNeitherFaultsNorDiffers) {
+  ASSERT_EQ(SetupCamera_Perspective(0x1.0208cap-124f), 0);
+  ASSERT_EQ(SetCameraNearFar(0x1.011d68p+4f, 0x1.e10bep+12f), 0);
+  ASSERT_EQ(SetCameraPositionAndAngle(VGet(0x1.6f9338p+8f, -0x1.d5992p+8f, 0x1.fc514p+6f),
+                                      -0x1.0f539cp+1f, -0x1.88f624p+2f, 0x1.406cccp+0f),
+            0);
+  const float corners[5][5] = {{0x1.f894p+1f, 0x1.8f79c8p+8f, 0x1.10ada8p+7f, 0.5f, 0.5f},
+                               {0x1.d4d2d8p+8f, 0x1.0e1fdp+8f, -0x1.59e9e4p+8f, 1, 0},
+                               {-0x1.806cdep+8f, -0x1.869242p+9f, -0x1.c030f4p+8f, 0, 1},
+                               {0x1.b22abp+8f, 0x1.6ccc28p+8f, 0x1.1d5068p+9f, 1, 1},
+                               {0x1.461cf8p+7f, -0x1.3b1594p+9f, -0x1.076564p+9f, 0, 0}};
+  VERTEX3D vertices[5] = {};
+  for (int k = 0; k < 5; ++k) {
+    vertices[k].pos = VGet(corners[k][0], corners[k][1], corners[k][2]);
+    vertices[k].u = corners[k][3];
+    vertices[k].v = corners[k][4];
+    vertices[k].dif = GetColorU8(255, 255, 255, 255);
+  }
+  const unsigned short indices[6] = {0, 4, 1, 2, 4, 3};
+  const int texture = makeSoftTexture(64, 64, 5);
+  const auto frame = [&](bool reference) {
+    platform::useReferenceKernels(reference);
+    ClearDrawScreen();
+    for (const int mode : {DX_BLENDMODE_NOBLEND, DX_BLENDMODE_ALPHA}) {
+      SetDrawBlendMode(mode, 111);
+      SetWriteZBuffer3D(mode == DX_BLENDMODE_NOBLEND ? TRUE : FALSE);
+      DrawPolygonIndexed3D(vertices, 5, indices, 2, texture, TRUE);
+      DrawTriangle3D(vertices[0].pos, vertices[2].pos, vertices[4].pos, kGreen, TRUE);
+    }
+    platform::useReferenceKernels(false);
+    return back().pixels;
+  };
+  const std::vector<uint32_t> expected = frame(true);
+  EXPECT_EQ(frame(false), expected);
+}
+
 // The world, bullets and smoke of a play frame allocate nothing.
 TEST_F(Render3dTest, WorldFrameAllocatesNothing) {
   const int texture = MakeGraph(8, 8);
