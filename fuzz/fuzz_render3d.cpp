@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzzed_values.h"
 #include "platform/blend.h"
 #include "platform/context.h"
 #include "platform/platform.h"
@@ -24,10 +25,6 @@ constexpr int kMaxVertices = 8;
 constexpr int kMaxDraws = 4;
 
 std::array<int, 3> g_textures;
-
-void require(bool condition) {
-  if (!condition) std::abort();
-}
 
 // Soft round pictures with clear margins, as the effects use, in three sizes.
 int softTexture(int width, int height, uint32_t seed) {
@@ -47,15 +44,8 @@ int softTexture(int width, int height, uint32_t seed) {
   return image;
 }
 
-// Mostly ordinary values, now and then any bit pattern at all.
 float anyFloat(FuzzedDataProvider& in, float range) {
-  if (in.ConsumeIntegralInRange(0, 15) == 0) {
-    const auto bits = in.ConsumeIntegral<uint32_t>();
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-  }
-  return in.ConsumeFloatingPointInRange(-range, range);
+  return anyReal<float, uint32_t>(in, range);
 }
 
 VECTOR anyVector(FuzzedDataProvider& in, float range) {

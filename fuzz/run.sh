@@ -2,14 +2,14 @@
 # Builds the libFuzzer targets (the `fuzz` preset: clang with the address and undefined-behaviour
 # sanitizers) and runs them side by side for SECONDS each (default 60), starting from the seeds in
 # fuzz/corpus. Fails if any target finds a crash, a leak, a hang or a runaway allocation.
-# Usage: bash fuzz/run.sh [SECONDS [TARGET...]]   (targets: config png replay_script render3d)
+# Usage: bash fuzz/run.sh [SECONDS [TARGET...]]   (targets: config png replay_script render2d render3d)
 # New inputs go to build/fuzz/corpus/<target>, logs and reproducers to build/fuzz/findings/<target>.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(config png replay_script render3d)
+[ ${#targets[@]} -gt 0 ] || targets=(config png replay_script render2d render3d)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}"

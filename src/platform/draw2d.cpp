@@ -105,6 +105,24 @@ int DrawRectGraph(int destX, int destY, int srcX, int srcY, int width, int heigh
   return 0;
 }
 
+namespace {
+
+// floor((2 k minor + major) / (2 major)) and its remainder, for 0 <= k < major and
+// 0 <= minor <= major: a line between two ints far apart has steps and slopes of up to 2^32, so
+// the product takes 128 bits.
+struct MinorOffset {
+  int64_t steps, rest;
+};
+
+MinorOffset minorOffset(int64_t k, int64_t minor, int64_t major) {
+  __extension__ typedef __int128 Wide;
+  const Wide num = Wide{2} * k * minor + major;
+  const Wide den = Wide{2} * major;
+  return {static_cast<int64_t>(num / den), static_cast<int64_t>(num % den)};
+}
+
+}  // namespace
+
 // One pixel wide, from (x1, y1) toward (x2, y2) with the end point left out, so that lines
 // joined end to end plot every pixel once. The minor axis steps where the true line is nearest;
 // only the steps inside the target are walked.
@@ -132,16 +150,16 @@ int DrawLine(int x1, int y1, int x2, int y2, int colour, int thickness) {
   if (ks.empty()) return 0;
   // Minor offset at step k: floor((2 k minor + major) / (2 major)), carried as quotient and rest.
   const int64_t den = 2 * major;
-  const int64_t num = 2 * ks.lo * minor + major;
-  int64_t q = num / den;
-  int64_t rest = num % den;
+  const MinorOffset first = minorOffset(ks.lo, minor, major);
+  int64_t q = first.steps;
+  int64_t rest = first.rest;
   const uint32_t rgb = platform::colourOf(colour);
   {
     // The minor coordinate moves one way only: the first and last steps bound the line.
     const int64_t a0 = start + sMajor * ks.lo;
     const int64_t a1 = start + sMajor * (ks.hi - 1);
     const int64_t b0 = minorStart + sMinor * q;
-    const int64_t b1 = minorStart + sMinor * ((2 * (ks.hi - 1) * minor + major) / den);
+    const int64_t b1 = minorStart + sMinor * minorOffset(ks.hi - 1, minor, major).steps;
     const int64_t lo[2] = {std::min(a0, a1), std::min(b0, b1)};
     const int64_t hi[2] = {std::max(a0, a1) + 1, std::max(b0, b1) + 1};
     dst->markDrawn(lo[xMajor ? 0 : 1], lo[xMajor ? 1 : 0], hi[xMajor ? 0 : 1], hi[xMajor ? 1 : 0]);
@@ -170,7 +188,9 @@ int DrawBox(int x1, int y1, int x2, int y2, int colour, int fillFlag) {
   if (y1 > y2) std::swap(y1, y2);
   if (x1 == x2 || y1 == y2) return 0;
   const uint32_t rgb = platform::colourOf(colour);
-  if (fillFlag != FALSE || x2 - x1 <= 2 || y2 - y1 <= 2) {
+  // An outline three pixels or less across has no inside; corners may lie at either end of the
+  // int range.
+  if (fillFlag != FALSE || int64_t{x2} - x1 <= 2 || int64_t{y2} - y1 <= 2) {
     platform::fillRect(*dst, x1, y1, x2, y2, rgb, c);
     return 0;
   }

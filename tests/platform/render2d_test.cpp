@@ -353,11 +353,15 @@ TEST_F(RendererTest, LinesStepToTheNearestPixelAndLeaveTheEndOut) {
       {1, 8, 4, 5, {{1, 8}, {2, 7}, {3, 6}}},
       {-100, 3, 100, 3, {}},  // filled in below: the whole row
       {INT_MIN, 4, INT_MAX, 4, {}},
+      {INT_MIN, INT_MIN, INT_MAX, INT_MAX, {}},  // filled in below: the diagonal
       {-5, -5, -1, -1, {}},
   };
   for (LineCase c : cases) {
     if (c.y1 == c.y2 && c.x1 < -10) {
       for (int x = 0; x < kWidth; ++x) c.pixels.push_back({x, c.y1});
+    }
+    if (c.x1 == INT_MIN && c.y1 == INT_MIN) {
+      for (int i = 0; i < std::min(kWidth, kHeight); ++i) c.pixels.push_back({i, i});
     }
     fill(back(), kSentinel);
     DrawLine(c.x1, c.y1, c.x2, c.y2, GetColor(255, 255, 255));
@@ -381,6 +385,11 @@ TEST_F(RendererTest, BoxesCoverHalfOpenRectangles) {
   fill(back(), kSentinel);
   DrawBox(-5, -5, 100, 100, GetColor(0, 0, 255), TRUE);
   EXPECT_EQ(litPixels(back()).size(), size_t{kWidth * kHeight});
+
+  // The outline of the largest box there is runs far outside the target: nothing inside is lit.
+  fill(back(), kSentinel);
+  DrawBox(INT_MIN, INT_MIN, INT_MAX, INT_MAX, GetColor(0, 0, 255), FALSE);
+  EXPECT_TRUE(litPixels(back()).empty());
 }
 
 // A translucent outline has even corners: each of its pixels is blended once.
