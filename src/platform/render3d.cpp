@@ -120,7 +120,7 @@ bool drawable(const ScreenVertex& v) {
 }
 
 ScreenVertex toScreen(const Viewport& vp, const ClipVertex& v) {
-  const double invW = 1.0 / v.w;  // w >= near > 0 after clipping
+  const double invW = 1.0 / v.w;  // w >= near > 0 after clipping, but for rounding (drawable)
   ScreenVertex s;
   s.x = vp.halfW + v.x * invW * vp.halfW;
   s.y = vp.halfH - v.y * invW * vp.halfH;
