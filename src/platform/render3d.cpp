@@ -689,6 +689,16 @@ uint32_t toByte(float v) {
   return static_cast<uint32_t>(std::lround(clamped * 255.0f));
 }
 
+// The clipped polygon's n vertices after the divide; false when one of them is not drawable.
+bool project(const Viewport& vp, const std::array<ClipVertex, kMaxClipped>& poly, int n,
+             std::array<ScreenVertex, kMaxClipped>& screen) {
+  for (int i = 0; i < n; ++i) {
+    screen[i] = toScreen(vp, poly[i]);
+    if (!drawable(screen[i])) return false;
+  }
+  return true;
+}
+
 void drawLine(Surface& dst, const Viewport& vp, VECTOR p1, VECTOR p2, uint32_t colour,
               const Choice& c) {
   ClipVertex a = toClip(vp, p1);
@@ -831,10 +841,7 @@ int DrawTriangle3D(VECTOR p1, VECTOR p2, VECTOR p3, int colour, int fillFlag) {
   const int n = platform::clipPolygon(poly, 3);
   if (n < 3) return 0;
   std::array<platform::ScreenVertex, platform::kMaxClipped> screen;
-  for (int i = 0; i < n; ++i) {
-    screen[i] = platform::toScreen(vp, poly[i]);
-    if (!platform::drawable(screen[i])) return 0;
-  }
+  if (!platform::project(vp, poly, n, screen)) return 0;
   for (int i = 1; i + 1 < n; ++i) {
     platform::rasterFlat(*dst, screen[0], screen[i], screen[i + 1], rgb, c);
   }
@@ -880,12 +887,7 @@ int DrawPolygonIndexed3D(const VERTEX3D* vertices, int vertexCount, const unsign
     const int n = platform::clipPolygon(poly, 3);
     if (n < 3) continue;
     std::array<platform::ScreenVertex, platform::kMaxClipped> screen;
-    bool clean = true;
-    for (int i = 0; i < n; ++i) {
-      screen[i] = platform::toScreen(vp, poly[i]);
-      clean = clean && platform::drawable(screen[i]);
-    }
-    if (!clean) continue;
+    if (!platform::project(vp, poly, n, screen)) continue;
     for (int i = 1; i + 1 < n; ++i) {
       platform::rasterTextured(*dst, screen[0], screen[i], screen[i + 1], tex, plain, c);
     }
