@@ -440,59 +440,45 @@ inline uint32_t shade(uint32_t texel, const uint32_t m[4]) {
 }
 
 #if defined(__x86_64__)
-// Eight plain pixels at a time: depth test, texel gather, depth write. Every texel position of
-// the segment lies inside the texture, so its 16.16 coordinates fit 32-bit lanes (steps that
-// wrap still land on the right value). Returns where it stopped.
+// SpanLines' value + k step at eight pixels.
+VANTOREL_AVX2 inline __m256 lineAt8(float value, float step, __m256 k) {
+  return _mm256_add_ps(_mm256_set1_ps(value), _mm256_mul_ps(k, _mm256_set1_ps(step)));
+}
+
+// holdWithin, then rounded down, on eight lanes.
+VANTOREL_AVX2 inline __m256i holdTexel8(__m256 x, float last) {
+  return _mm256_cvttps_epi32(
+      _mm256_min_ps(_mm256_max_ps(x, _mm256_setzero_ps()), _mm256_set1_ps(last)));
+}
+
+// Eight plain pixels at a time: depth test, texel gather, depth write, each step the scalar
+// loop's own. Returns where it stopped.
 template <bool Test, bool Write>
-VANTOREL_AVX2 int plainPixelsAvx2(uint32_t* scratch, uint32_t* zRow, int from, int to, SpanWalk& w,
-                                  const Sampler& s) {
-  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  __m256i u = _mm256_add_epi32(_mm256_set1_epi32(low32(w.u)),
-                               _mm256_mullo_epi32(lane, _mm256_set1_epi32(low32(w.du))));
-  __m256i v = _mm256_add_epi32(_mm256_set1_epi32(low32(w.v)),
-                               _mm256_mullo_epi32(lane, _mm256_set1_epi32(low32(w.dv))));
-  const __m256i stepU = _mm256_set1_epi32(low32(w.du * 8));
-  const __m256i stepV = _mm256_set1_epi32(low32(w.dv * 8));
-  const __m256i width = _mm256_set1_epi32(static_cast<int>(s.width));
+VANTOREL_AVX2 int plainPixelsAvx2(uint32_t* scratch, uint32_t* zRow, int x0, int x1,
+                                  const SpanLines& l, const Sampler& s) {
+  const __m256 lane = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i width = _mm256_set1_epi32(s.width);
   const __m256i opaque = _mm256_set1_epi32(static_cast<int>(s.forceOpaque));
   const __m256i zero = _mm256_setzero_si256();
-  const __m256 z0 = _mm256_set1_ps(w.z);
   const __m256i far = _mm256_set1_epi32(static_cast<int>(DepthBuffer::kFarBits));
-  const __m256 dz = _mm256_set1_ps(w.dz);
   const auto* pixels = reinterpret_cast<const int*>(s.pixels);
-  const bool alongRow = w.dv == 0 && w.du >= 0 && w.du <= 65536;
-  const int* rowPixels = pixels + (w.v >> 16) * s.width;
-  int x = from;
-  for (; x + 8 <= to; x += 8) {
-    const __m256 k = _mm256_cvtepi32_ps(_mm256_add_epi32(lane, _mm256_set1_epi32(x - from)));
-    const __m256 zf =
-        _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(z0, _mm256_mul_ps(dz, k)), _mm256_setzero_ps()),
-                      _mm256_set1_ps(1.0f));
+  int x = x0;
+  for (; x + 8 <= x1; x += 8) {
+    const __m256 k = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(x - x0)), lane);
+    const __m256 zf = _mm256_min_ps(_mm256_max_ps(lineAt8(l.z, l.dz, k), _mm256_setzero_ps()),
+                                    _mm256_set1_ps(1.0f));
     __m256i pass = _mm256_set1_epi32(-1);
     if constexpr (Test) {
       const __m256i stored = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(zRow + x));
       pass = _mm256_castps_si256(
           _mm256_cmp_ps(zf, _mm256_castsi256_ps(_mm256_xor_si256(stored, far)), _CMP_LE_OQ));
     }
-    __m256i texels;
-    if (alongRow) {
-      // One texel row, at most a texel a step: the eight texels lie within eight from the first.
-      const int first = static_cast<int>(static_cast<uint32_t>(_mm256_cvtsi256_si32(u)) >> 16);
-      if (first + 8 <= s.width) {
-        const __m256i near =
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowPixels + first));
-        texels = _mm256_permutevar8x32_epi32(
-            near, _mm256_sub_epi32(_mm256_srli_epi32(u, 16), _mm256_set1_epi32(first)));
-      } else {
-        texels = _mm256_i32gather_epi32(rowPixels, _mm256_srli_epi32(u, 16), 4);
-      }
-    } else {
-      const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(v, 16), width),
-                                             _mm256_srli_epi32(u, 16));
-      texels = _mm256_i32gather_epi32(pixels, index, 4);
-    }
-    __m256i src = _mm256_or_si256(texels, opaque);
-    src = _mm256_and_si256(src, pass);
+    const __m256 w = _mm256_div_ps(_mm256_set1_ps(1.0f), lineAt8(l.q, l.dq, k));
+    const __m256i column = holdTexel8(_mm256_mul_ps(lineAt8(l.u, l.du, k), w), s.lastU);
+    const __m256i texelRow = holdTexel8(_mm256_mul_ps(lineAt8(l.v, l.dv, k), w), s.lastV);
+    const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(texelRow, width), column);
+    const __m256i texels = _mm256_mask_i32gather_epi32(zero, pixels, index, pass, 4);
+    const __m256i src = _mm256_and_si256(_mm256_or_si256(texels, opaque), pass);
     if constexpr (Write) {
       const __m256i shown = _mm256_xor_si256(_mm256_cmpeq_epi32(_mm256_srli_epi32(src, 24), zero),
                                              _mm256_set1_epi32(-1));
@@ -500,106 +486,60 @@ VANTOREL_AVX2 int plainPixelsAvx2(uint32_t* scratch, uint32_t* zRow, int from, i
                              _mm256_xor_si256(_mm256_castps_si256(zf), far));
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(scratch + x), src);
-    u = _mm256_add_epi32(u, stepU);
-    v = _mm256_add_epi32(v, stepV);
   }
-  w.u += w.du * (x - from);
-  w.v += w.dv * (x - from);
   return x;
 }
 #endif
 
-// The pixels [from, to) of one segment, specialised so the loop tests only what it must. The
-// depth of pixel k of the segment is z + dz k, computed the same way by every loop, so every
-// processor draws the same pixels.
-template <bool Test, bool Write, bool Plain, bool Inside>
-void texturedPixels(uint32_t* scratch, uint32_t* zRow, int from, int to, SpanWalk& w,
+// The pixels [x0, x1) of one span, specialised so the loop tests only what it must.
+template <bool Test, bool Write, bool Plain>
+void texturedPixels(uint32_t* scratch, uint32_t* zRow, int x0, int x1, const SpanLines& l,
                     const Sampler& s, const uint32_t tint[4]) {
-  int x = from;
+  int x = x0;
 #if defined(__x86_64__)
-  if constexpr (Plain && Inside) {
+  if constexpr (Plain) {
     if (cpuHasAvx2() && !referenceKernels())
-      x = plainPixelsAvx2<Test, Write>(scratch, zRow, from, to, w, s);
+      x = plainPixelsAvx2<Test, Write>(scratch, zRow, x0, x1, l, s);
   }
 #endif
-  for (; x < to; ++x, w.u += w.du, w.v += w.dv) {
-    const float zf = std::clamp(w.z + w.dz * static_cast<float>(x - from), 0.0f, 1.0f);
+  for (; x < x1; ++x) {
+    const auto k = static_cast<float>(x - x0);
+    const float zf = depthAt(l, k);
     uint32_t src = 0;
     if (!Test || zf <= loadDepth(zRow, static_cast<size_t>(x))) {
-      src = Inside ? s.inside(w.u, w.v) : s.at(w.u, w.v);
+      const float w = wAt(l, k);
+      src = s.at((l.u + k * l.du) * w, (l.v + k * l.dv) * w);
       if constexpr (!Plain) {
         uint32_t m[4];
         for (int c = 0; c < 4; ++c) {
-          m[c] = div255(static_cast<uint32_t>((w.m[c] + 128) >> 8) * tint[c]);
+          const float vertex = holdWithin((l.m[c] + k * l.dm[c]) * w, 255.0f) + 0.5f;
+          m[c] = div255(static_cast<uint32_t>(vertex) * tint[c]);
         }
         src = shade(src, m);
       }
       if (Write && alphaOf(src) != 0) storeDepth(zRow, static_cast<size_t>(x), zf);
     }
-    if constexpr (!Plain) {
-      for (int c = 0; c < 4; ++c) w.m[c] += w.mStep[c];
-    }
     scratch[x] = src;
   }
 }
 
-using PixelsFn = void (*)(uint32_t*, uint32_t*, int, int, SpanWalk&, const Sampler&,
+using PixelsFn = void (*)(uint32_t*, uint32_t*, int, int, const SpanLines&, const Sampler&,
                           const uint32_t*);
 
-template <bool Test, bool Write, bool Plain>
-constexpr PixelsFn kPixelsOf[2] = {&texturedPixels<Test, Write, Plain, false>,
-                                   &texturedPixels<Test, Write, Plain, true>};
-
-PixelsFn pixelsFor(bool test, bool write, bool plain, bool inside) {
-  const int in = inside ? 1 : 0;
-  if (plain) {
-    return test ? (write ? kPixelsOf<true, true, true>[in] : kPixelsOf<true, false, true>[in])
-                : (write ? kPixelsOf<false, true, true>[in] : kPixelsOf<false, false, true>[in]);
-  }
-  return test ? (write ? kPixelsOf<true, true, false>[in] : kPixelsOf<true, false, false>[in])
-              : (write ? kPixelsOf<false, true, false>[in] : kPixelsOf<false, false, false>[in]);
+template <bool Plain>
+PixelsFn pixelsFor(bool test, bool write) {
+  return test
+             ? (write ? &texturedPixels<true, true, Plain> : &texturedPixels<true, false, Plain>)
+             : (write ? &texturedPixels<false, true, Plain> : &texturedPixels<false, false, Plain>);
 }
 
 void texturedSpan(const TexturedSpan& t, uint32_t* scratch, uint32_t* zRow, const DepthUse& depth,
                   int x0, int x1, int y) {
-  const double cy = y + 0.5;
-  const int attrCount = t.plain ? 2 : kAttrs;  // plain spans need the texture coordinates only
-  std::array<double, kAttrs> now{}, next{};
-  const auto exactAt = [&](double cx, std::array<double, kAttrs>& out) {
-    const double w = 1.0 / t.q->at(cx, cy);
-    for (int i = 0; i < attrCount; ++i) out[i] = (*t.attrs)[i].at(cx, cy) * w;
-  };
-  const Sampler& s = *t.sampler;
-  const double uScale = s.width * kTexelOne;
-  const double vScale = s.height * kTexelOne;
   const bool test = zRow && depth.test;
   const bool write = zRow && depth.write;
   const uint32_t tint[4] = {t.tex->tintR, t.tex->tintG, t.tex->tintB, 255};
-  SpanWalk w{};
-  w.dz = static_cast<float>(t.z->dx);
-  exactAt(x0 + 0.5, now);
-  // Where 1 / w does not change along the row (a polygon square to the view, as billboards are),
-  // the attributes are exactly linear along it: one segment covers the whole span.
-  const int segment = t.q->dx == 0.0 ? x1 - x0 : kSegment;
-  for (int segStart = x0; segStart < x1; segStart += segment) {
-    const int segEnd = std::min(x1, segStart + segment);
-    const int len = segEnd - segStart;
-    exactAt(segEnd + 0.5, next);
-    w.z = static_cast<float>(t.z->at(segStart + 0.5, cy));
-    const bool inside = walkSegment(now[0] * uScale, now[1] * vScale, next[0] * uScale,
-                                    next[1] * vScale, len, s, w);
-    if (!t.plain) {
-      for (int c = 0; c < 4; ++c) {
-        const auto fixed = [](double value) {
-          return static_cast<int32_t>(std::clamp(value, 0.0, 255.0) * 256.0 + 0.5);
-        };
-        w.m[c] = fixed(now[2 + c]);
-        w.mStep[c] = (fixed(next[2 + c]) - w.m[c]) / len;
-      }
-    }
-    pixelsFor(test, write, t.plain, inside)(scratch, zRow, segStart, segEnd, w, s, tint);
-    now = next;
-  }
+  const PixelsFn pixels = t.plain ? pixelsFor<true>(test, write) : pixelsFor<false>(test, write);
+  pixels(scratch, zRow, x0, x1, linesOf(t, x0, y), *t.sampler, tint);
 }
 
 // What drawing a band of a textured triangle's rows reads; nothing in it changes while the rows
@@ -662,8 +602,8 @@ void rasterTextured(Surface& dst, const ScreenVertex& a, const ScreenVertex& b,
   const Sampler sampler{texture.pixels.data(),
                         texture.width,
                         texture.height,
-                        (static_cast<int64_t>(texture.width) << 16) - 1,
-                        (static_cast<int64_t>(texture.height) << 16) - 1,
+                        static_cast<float>(texture.width - 1),
+                        static_cast<float>(texture.height - 1),
                         tex.useTextureAlpha ? 0u : kOpaque};
   const bool effect = plain && c.op == kOver && c.trans && !c.dstAlpha &&
                       !(depth.buffer && depth.write) && cpuHasAvx512() && !referenceKernels();

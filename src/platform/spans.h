@@ -2,9 +2,9 @@
 // and the effect loops (effect_spans.cpp).
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 
 #include "platform/context.h"
 #include "platform/surface.h"
@@ -12,8 +12,6 @@
 namespace platform {
 
 constexpr int kAttrs = 6;  // u, v, red, green, blue, alpha of textured vertices
-constexpr int kSegmentShift = 5;
-constexpr int kSegment = 1 << kSegmentShift;  // textured spans divide once per this many pixels
 
 // An attribute as a plane over the screen: value at (x, y) = base + x * dx + y * dy.
 struct Plane {
@@ -28,28 +26,31 @@ struct Texturing {
   uint32_t tintR, tintG, tintB;
 };
 
-// Texture coordinates in texels, 16.16 fixed point.
-constexpr double kTexelOne = 65536.0;
+// The vector max(x, 0) and min(x, last), written out so that every loop agrees with the vector
+// lanes bit for bit, NaN included (it holds at 0).
+inline float holdWithin(float x, float last) {
+  const float low = x > 0.0f ? x : 0.0f;
+  return low < last ? low : last;
+}
 
 struct Sampler {
   const uint32_t* pixels;
-  int64_t width, height;
-  int64_t maxU, maxV;    // the last texel's fixed-point origin
+  int width, height;
+  float lastU, lastV;    // the last texel's column and row
   uint32_t forceOpaque;  // kOpaque when the texture's alpha does not count
-  uint32_t at(int64_t u, int64_t v) const {
-    const int64_t cu = std::clamp<int64_t>(u, 0, maxU) >> 16;
-    const int64_t cv = std::clamp<int64_t>(v, 0, maxV) >> 16;
-    return pixels[cv * width + cu] | forceOpaque;
-  }
-  uint32_t inside(int64_t u, int64_t v) const {
-    return pixels[(v >> 16) * width + (u >> 16)] | forceOpaque;
+  // The texel at column u and row v (in texels, before rounding down), held to the picture.
+  uint32_t at(float u, float v) const {
+    const auto column = static_cast<int>(holdWithin(u, lastU));
+    const auto texelRow = static_cast<int>(holdWithin(v, lastV));
+    return pixels[static_cast<size_t>(texelRow) * static_cast<size_t>(width) +
+                  static_cast<size_t>(column)] |
+           forceOpaque;
   }
 };
 
 // One textured span [x0, x1) of row y. Pixels that fail the depth test or are clear become 0 in
 // the scratch row, which the (transparency-reading) kernel then leaves alone: one kernel call a
-// span. Attributes are exact (divided by the interpolated 1 / w) at the ends of each segment of
-// kSegment pixels and stepped in fixed point between them.
+// span.
 struct TexturedSpan {
   const Plane* z;
   const Plane* q;
@@ -59,48 +60,50 @@ struct TexturedSpan {
   bool plain;  // vertex colour and tint are white and opaque: the texel is the source
 };
 
-// Where a textured span stands: texel position, depth, and vertex colour in 8.8 fixed point.
-struct SpanWalk {
-  int64_t u, v, du, dv;
-  float z, dz;  // depth at the segment's first pixel, and its step
-  int32_t m[4], mStep[4];
+// Along one row, 1 / w and every attribute over w are linear in x: each is kept as its value at
+// the span's first pixel centre and its change per pixel, in float. Pixel k of the span then
+// takes 1 / (q + k dq) once and multiplies the others by it: every pixel's texel position is
+// exact to float precision, and each loop, scalar or vector, does the same operations in the same
+// order, so all of them draw the same pixels.
+struct SpanLines {
+  float q, dq;         // 1 / w
+  float u, du, v, dv;  // texel column and row (in texels) over w
+  float z, dz;         // depth, itself linear on the screen
+  float m[4], dm[4];   // vertex red, green, blue and alpha (0 to 255) over w
 };
 
-// The low 32 bits of a 16.16 texel position, for the vector lanes (their wrap is harmless: the
-// positions a segment reaches all fit).
-inline int low32(int64_t value) {
-  return static_cast<int>(static_cast<uint32_t>(value));
+// A double as the nearest float; beyond the float range, the largest float of its sign (a plain
+// conversion would be undefined there). NaN stays NaN.
+inline float nearestFloat(double x) {
+  constexpr double kMax = std::numeric_limits<float>::max();
+  return static_cast<float>(x > kMax ? kMax : (x < -kMax ? -kMax : x));
 }
 
-// Texel positions (16.16) that far from the picture only ever clamp to its edge; held there,
-// the segment arithmetic on them cannot overflow. A position that overflowed (NaN) is held too.
-constexpr double kFarPosition = 0x1p52;
-
-inline int64_t floorToInt(double x) {
-  if (!(x > -kFarPosition && x < kFarPosition)) {
-    return static_cast<int64_t>(x > 0.0 ? kFarPosition : -kFarPosition);
-  }
-  const auto i = static_cast<int64_t>(x);
-  return x < static_cast<double>(i) ? i - 1 : i;
-}
-
-// Sets w's start and per-pixel steps for a segment of `len` pixels from the exact texel positions
-// (16.16, before rounding down) at its first pixel (u0, v0) and at the pixel just past it
-// (u1, v1); whole segments divide by a shift. Returns whether every position the segment reaches
-// lies inside the texture.
-inline bool walkSegment(double u0, double v0, double u1, double v1, int len, const Sampler& s,
-                        SpanWalk& w) {
-  w.u = floorToInt(u0);
-  w.v = floorToInt(v0);
-  const auto perPixel = [len](int64_t change) {
-    return len == kSegment ? change >> kSegmentShift : floorDiv(change, len);
+inline SpanLines linesOf(const TexturedSpan& t, int x0, int y) {
+  const double cx = x0 + 0.5, cy = y + 0.5;
+  const auto line = [&](const Plane& p, double scale, float& value, float& step) {
+    value = nearestFloat(p.at(cx, cy) * scale);
+    step = nearestFloat(p.dx * scale);
   };
-  w.du = perPixel(floorToInt(u1) - w.u);
-  w.dv = perPixel(floorToInt(v1) - w.v);
-  const int64_t uLast = w.u + w.du * (len - 1);
-  const int64_t vLast = w.v + w.dv * (len - 1);
-  return std::min(w.u, uLast) >= 0 && std::max(w.u, uLast) <= s.maxU && std::min(w.v, vLast) >= 0 &&
-         std::max(w.v, vLast) <= s.maxV;
+  SpanLines l{};
+  line(*t.q, 1.0, l.q, l.dq);
+  line((*t.attrs)[0], t.sampler->width, l.u, l.du);
+  line((*t.attrs)[1], t.sampler->height, l.v, l.dv);
+  line(*t.z, 1.0, l.z, l.dz);
+  if (!t.plain) {
+    for (int c = 0; c < 4; ++c) line((*t.attrs)[2 + c], 1.0, l.m[c], l.dm[c]);
+  }
+  return l;
+}
+
+// Pixel k's depth, held to [0, 1].
+inline float depthAt(const SpanLines& l, float k) {
+  return holdWithin(l.z + k * l.dz, 1.0f);
+}
+
+// Pixel k's 1 / (1 / w): what its attributes over w are multiplied by.
+inline float wAt(const SpanLines& l, float k) {
+  return 1.0f / (l.q + k * l.dq);
 }
 
 // An effect span (a plain picture alpha-blended over an opaque target, depth tested when `zRow`

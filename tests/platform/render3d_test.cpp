@@ -425,6 +425,66 @@ TEST_F(Render3dTest, TexturedQuadCoversItsSquareAndRefusesAMissingImage) {
   for (const auto& [x, y] : litPixels()) EXPECT_EQ(at(x, y), 0xFFFFFFFFu);
 }
 
+// A wall running from beside the eye to the horizon, seen at a grazing angle (its depth changes
+// along every row): every pixel shows the texel its centre's ray meets, worked out here in double
+// precision (pixels whose ray lands within a hundredth of a texel of a texel edge may go either
+// way). The picture encodes each texel's column and row in its colour. Both the fast and the
+// reference loops are held to it.
+TEST_F(Render3dTest, TexturedWallShowsTheTexelEachPixelCentreSees) {
+  constexpr int kSide = 64;
+  constexpr double kHalf = 100, kNear = 2, kFar = 1000, kAside = 20;
+  const int texture = MakeGraph(kSide, kSide);
+  platform::Surface& picture = *platform::surfaceOf(texture);
+  for (int row = 0; row < kSide; ++row) {
+    for (int column = 0; column < kSide; ++column) {
+      picture.pixels[row * kSide + column] =
+          kBlack | static_cast<uint32_t>(column) << 16 | static_cast<uint32_t>(row) << 8 | 0x55u;
+    }
+  }
+  picture.markAllDrawn();
+  VERTEX3D corners[4] = {};
+  const double wallCorners[4][4] = {
+      {-kHalf, kNear, 0, 0}, {kHalf, kNear, 1, 0}, {kHalf, kFar, 1, 1}, {-kHalf, kFar, 0, 1}};
+  for (int k = 0; k < 4; ++k) {
+    corners[k].pos = VGet(static_cast<float>(-kAside), static_cast<float>(wallCorners[k][0]),
+                          static_cast<float>(wallCorners[k][1]));
+    corners[k].u = static_cast<float>(wallCorners[k][2]);
+    corners[k].v = static_cast<float>(wallCorners[k][3]);
+    corners[k].dif = GetColorU8(255, 255, 255, 255);
+  }
+  const unsigned short indices[6] = {0, 1, 2, 0, 2, 3};
+  const double focal = 1.0 / std::tan(std::numbers::pi / 6);  // the 60-degree view
+  const double aspect = static_cast<double>(kWidth) / kHeight;
+  for (const bool reference : {true, false}) {
+    platform::useReferenceKernels(reference);
+    ClearDrawScreen();
+    SetDrawBlendMode(DX_BLENDMODE_NOBLEND, 255);
+    ASSERT_EQ(DrawPolygonIndexed3D(corners, 4, indices, 2, texture, FALSE), 0);
+    platform::useReferenceKernels(false);
+    int checked = 0, wrong = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth / 2; ++x) {
+        // The ray through the pixel centre, as (x / z, y / z) in view space.
+        const double rayX = (x + 0.5 - kWidth / 2.0) / (kWidth / 2.0) * aspect / focal;
+        const double rayY = (kHeight / 2.0 - (y + 0.5)) / (kHeight / 2.0) / focal;
+        const double z = -kAside / rayX;
+        const double u = (rayY * z + kHalf) / (2 * kHalf) * kSide;
+        const double v = (z - kNear) / (kFar - kNear) * kSide;
+        const auto nearEdge = [](double t) { return std::abs(t - std::round(t)) < 0.01; };
+        if (u <= 0 || u >= kSide || v <= 0 || v >= kSide || nearEdge(u) || nearEdge(v)) continue;
+        const uint32_t shown = at(x, y);
+        ++checked;
+        if ((shown >> 16 & 0xFFu) != static_cast<uint32_t>(u) ||
+            (shown >> 8 & 0xFFu) != static_cast<uint32_t>(v)) {
+          ++wrong;
+        }
+      }
+    }
+    EXPECT_GT(checked, 100000);
+    EXPECT_EQ(wrong, 0) << (reference ? "reference" : "fast") << " loops";
+  }
+}
+
 TEST_F(Render3dTest, MaterialTintsLitPolygonsUpToFullBrightness) {
   const int texture = MakeGraph(1, 1);
   platform::surfaceOf(texture)->pixels[0] = 0xFFC8C8C8u;
