@@ -48,6 +48,7 @@ class DepthBuffer {
 
   void allocate(size_t count) {
     release();
+    ++version_;
     bits_ = static_cast<uint32_t*>(std::calloc(count, sizeof(uint32_t)));
     count_ = bits_ ? count : 0;
   }
@@ -60,14 +61,19 @@ class DepthBuffer {
   void clear() {
     if (dirty_) std::memset(bits_, 0, count_ * sizeof(uint32_t));
     dirty_ = false;
+    ++version_;
   }
   bool empty() const { return count_ == 0; }
   size_t size() const { return count_; }
   // Rows for drawing that may write; marks the buffer for the next clear.
   uint32_t* forWriting() {
     dirty_ = true;
+    ++version_;
     return bits_;
   }
+  // Changes with every clear and every drawing that may write: anything worked out from the
+  // depths under an older version is stale.
+  uint64_t version() const { return version_; }
   uint32_t* forReading() const { return bits_; }
   float at(size_t i) const { return std::bit_cast<float>(bits_[i] ^ kFarBits); }
 
@@ -75,6 +81,7 @@ class DepthBuffer {
   uint32_t* bits_ = nullptr;
   size_t count_ = 0;
   bool dirty_ = false;
+  uint64_t version_ = 0;
 };
 
 inline float loadDepth(const uint32_t* bits, size_t i) {
@@ -106,6 +113,10 @@ struct Context {
   uint32_t materialTint = 0xFFFFFFu;  // 0x00RRGGBB the lit polygons are multiplied by
   std::vector<uint32_t> scratch;      // one row of 3D source pixels, made once at start
   RowHelper rows;                     // draws every other band of a big polygon's rows
+  // Per back-buffer row, its nearest depth and the depth version it was taken at (effects that
+  // lie wholly nearer skip the depth test on that row). Each row is drawn by one thread at a time.
+  std::vector<float> rowNearest;
+  std::vector<uint64_t> rowNearestVersion;
 };
 
 extern Context g_context;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -116,9 +117,8 @@ VANTOREL_AVX512 inline __m512i texelsAt(const Sampler& s, const TexelWindow& win
 // texturedSpan and the blend kernel in one pass for an effect span, sixteen pixels at a time:
 // the same texel positions and depths as the scalar loop, lane for lane.
 template <bool Test>
-VANTOREL_AVX512 void effectSpanOf(const TexturedSpan& t, uint32_t* row, const uint32_t* zRow,
-                                  int x0, int x1, int y, uint32_t param) {
-  const SpanLines l = linesOf(t, x0, y);
+VANTOREL_AVX512 void effectSpanOf(const TexturedSpan& t, const SpanLines& l, uint32_t* row,
+                                  const uint32_t* zRow, int x0, int x1, uint32_t param) {
   const Sampler& s = *t.sampler;
   const __m512i opaque = _mm512_set1_epi32(static_cast<int>(s.forceOpaque));
   const __m512i alphaBits = _mm512_set1_epi32(static_cast<int>(kOpaque));
@@ -171,11 +171,44 @@ VANTOREL_AVX512 void effectSpanOf(const TexturedSpan& t, uint32_t* row, const ui
   }
 }
 
+// The nearest depth in a row of `width` stored depths, as the depth test reads them: -infinity
+// where one is NaN, which no depth passes.
+VANTOREL_AVX512 float nearestDepthOf(const uint32_t* zRow, int width) {
+  const __m512i far = _mm512_set1_epi32(static_cast<int>(DepthBuffer::kFarBits));
+  __m512 nearest = _mm512_set1_ps(1.0f);
+  __mmask16 unordered = 0;
+  for (int x = 0; x < width; x += 16) {
+    const auto wanted = static_cast<__mmask16>(width - x >= 16 ? 0xFFFFu : (1u << (width - x)) - 1);
+    const __m512 depth =
+        _mm512_castsi512_ps(_mm512_xor_si512(_mm512_maskz_loadu_epi32(wanted, zRow + x), far));
+    unordered |= _mm512_mask_cmp_ps_mask(wanted, depth, depth, _CMP_UNORD_Q);
+    nearest = _mm512_mask_min_ps(nearest, wanted, depth, nearest);
+  }
+  return unordered != 0 ? -std::numeric_limits<float>::infinity() : _mm512_reduce_min_ps(nearest);
+}
+
+// Whether every pixel of the span [x0, x1) of row y lies no deeper than anything already in that
+// row of the depth buffer, so that all of them pass the depth test. A span's depths run one way
+// (each float step is monotonic), so its deepest pixel is at one end.
+VANTOREL_AVX512 bool nearerThanRow(const SpanLines& l, const uint32_t* zRow, int x0, int x1,
+                                   int y) {
+  Context& c = g_context;
+  const auto index = static_cast<size_t>(y);
+  if (c.rowNearestVersion[index] != c.depth.version()) {
+    c.rowNearest[index] = nearestDepthOf(zRow, c.back.width);
+    c.rowNearestVersion[index] = c.depth.version();
+  }
+  const float deepest = std::max(depthAt(l, 0.0f), depthAt(l, static_cast<float>(x1 - x0 - 1)));
+  return deepest <= c.rowNearest[index];
+}
+
 }  // namespace
 
 void effectSpan(const TexturedSpan& t, uint32_t* row, const uint32_t* zRow, int x0, int x1, int y,
                 uint32_t param) {
-  (zRow ? effectSpanOf<true> : effectSpanOf<false>)(t, row, zRow, x0, x1, y, param);
+  const SpanLines l = linesOf(t, x0, y);
+  const bool test = zRow && !nearerThanRow(l, zRow, x0, x1, y);
+  (test ? effectSpanOf<true> : effectSpanOf<false>)(t, l, row, zRow, x0, x1, param);
 }
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop

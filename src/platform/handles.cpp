@@ -125,6 +125,8 @@ void startRenderer(int width, int height) {
   const size_t count = static_cast<size_t>(c.back.width) * static_cast<size_t>(c.back.height);
   c.back.pixels.assign(count, kOpaqueBlack);
   c.depth.allocate(count);
+  c.rowNearest.assign(static_cast<size_t>(c.back.height), 0.0f);
+  c.rowNearestVersion.assign(static_cast<size_t>(c.back.height), 0);  // older than any version
   c.scratch.assign(static_cast<size_t>(kMaxPngSide), 0u);
   c.rows.start(static_cast<size_t>(kMaxPngSide));
   c.slots.reserve(64);
