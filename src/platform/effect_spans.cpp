@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <limits>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -78,11 +77,9 @@ struct TexelWindow {
   __m512i firstColumnLane, firstRowLane;  // permute indices: all 0 or all 15
 };
 
-// Lane 0 where `value + k step` over `q + k dq` grows with k, else lane 15 (k past the span).
+// Lane 0 where the texel position grows along the span, else lane 15 (k past the span).
 VANTOREL_AVX512 inline __m512i smallestLane(float value, float step, float q, float dq) {
-  // The sign of the quotient's slope is that of step q - value dq, whatever k.
-  const double slope = static_cast<double>(step) * q - static_cast<double>(value) * dq;
-  return _mm512_set1_epi32(slope >= 0.0 ? 0 : 15);
+  return _mm512_set1_epi32(growsAlong(value, step, q, dq) ? 0 : 15);
 }
 
 // The texels of sixteen pixels at columns `column` and rows `texelRow`. Where they lie within
@@ -178,37 +175,6 @@ VANTOREL_AVX512 void effectSpanOf(const TexturedSpan& t, const SpanLines& l, uin
       _mm512_mask_storeu_epi32(row + x, shown, copy ? src : overOpaque16(src, d, param));
     }
   }
-}
-
-// The nearest depth in a row of `width` stored depths, as the depth test reads them: -infinity
-// where one is NaN, which no depth passes.
-VANTOREL_AVX512 float nearestDepthOf(const uint32_t* zRow, int width) {
-  const __m512i far = _mm512_set1_epi32(static_cast<int>(DepthBuffer::kFarBits));
-  __m512 nearest = _mm512_set1_ps(1.0f);
-  __mmask16 unordered = 0;
-  for (int x = 0; x < width; x += 16) {
-    const auto wanted = static_cast<__mmask16>(width - x >= 16 ? 0xFFFFu : (1u << (width - x)) - 1);
-    const __m512 depth =
-        _mm512_castsi512_ps(_mm512_xor_si512(_mm512_maskz_loadu_epi32(wanted, zRow + x), far));
-    unordered |= _mm512_mask_cmp_ps_mask(wanted, depth, depth, _CMP_UNORD_Q);
-    nearest = _mm512_mask_min_ps(nearest, wanted, depth, nearest);
-  }
-  return unordered != 0 ? -std::numeric_limits<float>::infinity() : _mm512_reduce_min_ps(nearest);
-}
-
-// Whether every pixel of the span [x0, x1) of row y lies no deeper than anything already in that
-// row of the depth buffer, so that all of them pass the depth test. A span's depths run one way
-// (each float step is monotonic), so its deepest pixel is at one end.
-VANTOREL_AVX512 bool nearerThanRow(const SpanLines& l, const uint32_t* zRow, int x0, int x1,
-                                   int y) {
-  Context& c = g_context;
-  const auto index = static_cast<size_t>(y);
-  if (c.rowNearestVersion[index] != c.depth.version()) {
-    c.rowNearest[index] = nearestDepthOf(zRow, c.back.width);
-    c.rowNearestVersion[index] = c.depth.version();
-  }
-  const float deepest = std::max(depthAt(l, 0.0f), depthAt(l, static_cast<float>(x1 - x0 - 1)));
-  return deepest <= c.rowNearest[index];
 }
 
 }  // namespace

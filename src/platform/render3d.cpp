@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 
 #if defined(__x86_64__)
@@ -451,20 +452,66 @@ VANTOREL_AVX2 inline __m256i holdTexel8(__m256 x, float last) {
       _mm256_min_ps(_mm256_max_ps(x, _mm256_setzero_ps()), _mm256_set1_ps(last)));
 }
 
-// Eight plain pixels at a time: depth test, texel gather, depth write, each step the scalar
-// loop's own. Returns where it stopped.
-template <bool Test, bool Write>
+// The texels of eight pixels at columns `column` and rows `texelRow`: where they lie within eight
+// columns of one or two neighbouring rows (a magnified picture), row loads and permutes stand in
+// for the gather. `firstLane` (all 0 or all 7) picks the lanes holding the smallest column and
+// row. `pass` marks the lanes that are wanted.
+template <bool OneRow>
+VANTOREL_AVX2 inline __m256i texelsAt8(const Sampler& s, __m256i firstColumnLane,
+                                       __m256i firstRowLane, __m256i column, __m256i texelRow,
+                                       __m256i pass) {
+  const auto* pixels = reinterpret_cast<const int*>(s.pixels);
+  if (s.width >= 8) {
+    const __m256i base = _mm256_min_epi32(_mm256_permutevar8x32_epi32(column, firstColumnLane),
+                                          _mm256_set1_epi32(s.width - 8));
+    const __m256i top = OneRow ? texelRow : _mm256_permutevar8x32_epi32(texelRow, firstRowLane);
+    const __m256i index = _mm256_sub_epi32(column, base);
+    const __m256i down = _mm256_sub_epi32(texelRow, top);
+    const __m256i minusOne = _mm256_set1_epi32(-1);
+    __m256i near = _mm256_and_si256(_mm256_cmpgt_epi32(index, minusOne),
+                                    _mm256_cmpgt_epi32(_mm256_set1_epi32(8), index));
+    if constexpr (!OneRow) {
+      near =
+          _mm256_and_si256(near, _mm256_and_si256(_mm256_cmpgt_epi32(down, minusOne),
+                                                  _mm256_cmpgt_epi32(_mm256_set1_epi32(2), down)));
+    }
+    if (_mm256_movemask_epi8(_mm256_andnot_si256(near, pass)) == 0) {
+      const int* topRow = pixels + static_cast<ptrdiff_t>(_mm256_cvtsi256_si32(top)) * s.width +
+                          _mm256_cvtsi256_si32(base);
+      __m256i texels = _mm256_permutevar8x32_epi32(
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(topRow)), index);
+      const __m256i below = _mm256_and_si256(_mm256_cmpeq_epi32(down, _mm256_set1_epi32(1)), pass);
+      if (!OneRow && !_mm256_testz_si256(below, below)) {
+        const __m256i lower = _mm256_permutevar8x32_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(topRow + s.width)), index);
+        texels = _mm256_blendv_epi8(texels, lower, below);
+      }
+      return texels;
+    }
+  }
+  const __m256i index =
+      _mm256_add_epi32(_mm256_mullo_epi32(texelRow, _mm256_set1_epi32(s.width)), column);
+  return _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), pixels, index, pass, 4);
+}
+
+// Eight plain pixels at a time: depth test, texel fetch, depth write, each step the scalar
+// loop's own. SquareToView as in the effect loops: dq and dv are zero, so one division and one
+// texel row serve the span. Returns where it stopped.
+template <bool Test, bool Write, bool SquareToView>
 VANTOREL_AVX2 int plainPixelsAvx2(uint32_t* scratch, uint32_t* zRow, int x0, int x1,
                                   const SpanLines& l, const Sampler& s) {
-  const __m256 lane = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256i width = _mm256_set1_epi32(s.width);
   const __m256i opaque = _mm256_set1_epi32(static_cast<int>(s.forceOpaque));
   const __m256i zero = _mm256_setzero_si256();
   const __m256i far = _mm256_set1_epi32(static_cast<int>(DepthBuffer::kFarBits));
-  const auto* pixels = reinterpret_cast<const int*>(s.pixels);
+  const __m256i firstColumnLane = _mm256_set1_epi32(growsAlong(l.u, l.du, l.q, l.dq) ? 0 : 7);
+  const __m256i firstRowLane = _mm256_set1_epi32(growsAlong(l.v, l.dv, l.q, l.dq) ? 0 : 7);
+  const __m256 spanW = _mm256_set1_ps(wAt(l, 0.0f));
+  const __m256i spanRow =
+      _mm256_set1_epi32(static_cast<int>(holdWithin((l.v + 0.0f * l.dv) * wAt(l, 0.0f), s.lastV)));
   int x = x0;
-  for (; x + 8 <= x1; x += 8) {
-    const __m256 k = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(x - x0)), lane);
+  // k holds whole numbers far below 2^24: adding 8 is exact.
+  __m256 k = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+  for (; x + 8 <= x1; x += 8, k = _mm256_add_ps(k, _mm256_set1_ps(8.0f))) {
     const __m256 zf = _mm256_min_ps(_mm256_max_ps(lineAt8(l.z, l.dz, k), _mm256_setzero_ps()),
                                     _mm256_set1_ps(1.0f));
     __m256i pass = _mm256_set1_epi32(-1);
@@ -473,11 +520,13 @@ VANTOREL_AVX2 int plainPixelsAvx2(uint32_t* scratch, uint32_t* zRow, int x0, int
       pass = _mm256_castps_si256(
           _mm256_cmp_ps(zf, _mm256_castsi256_ps(_mm256_xor_si256(stored, far)), _CMP_LE_OQ));
     }
-    const __m256 w = _mm256_div_ps(_mm256_set1_ps(1.0f), lineAt8(l.q, l.dq, k));
+    const __m256 w =
+        SquareToView ? spanW : _mm256_div_ps(_mm256_set1_ps(1.0f), lineAt8(l.q, l.dq, k));
     const __m256i column = holdTexel8(_mm256_mul_ps(lineAt8(l.u, l.du, k), w), s.lastU);
-    const __m256i texelRow = holdTexel8(_mm256_mul_ps(lineAt8(l.v, l.dv, k), w), s.lastV);
-    const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(texelRow, width), column);
-    const __m256i texels = _mm256_mask_i32gather_epi32(zero, pixels, index, pass, 4);
+    const __m256i texelRow =
+        SquareToView ? spanRow : holdTexel8(_mm256_mul_ps(lineAt8(l.v, l.dv, k), w), s.lastV);
+    const __m256i texels =
+        texelsAt8<SquareToView>(s, firstColumnLane, firstRowLane, column, texelRow, pass);
     const __m256i src = _mm256_and_si256(_mm256_or_si256(texels, opaque), pass);
     if constexpr (Write) {
       const __m256i shown = _mm256_xor_si256(_mm256_cmpeq_epi32(_mm256_srli_epi32(src, 24), zero),
@@ -491,6 +540,45 @@ VANTOREL_AVX2 int plainPixelsAvx2(uint32_t* scratch, uint32_t* zRow, int x0, int
 }
 #endif
 
+// The nearest of `width` stored depths, as the depth test reads them: -infinity where one is
+// NaN, which no depth passes.
+float nearestDepthOfScalar(const uint32_t* zRow, int width) {
+  float nearest = 1.0f;
+  for (int x = 0; x < width; ++x) {
+    const float depth = loadDepth(zRow, static_cast<size_t>(x));
+    if (std::isnan(depth)) return -std::numeric_limits<float>::infinity();
+    nearest = std::min(nearest, depth);
+  }
+  return nearest;
+}
+
+#if defined(__x86_64__)
+VANTOREL_AVX2 float nearestDepthOfAvx2(const uint32_t* zRow, int width) {
+  const __m256i far = _mm256_set1_epi32(static_cast<int>(DepthBuffer::kFarBits));
+  __m256 nearest = _mm256_set1_ps(1.0f);
+  __m256 unordered = _mm256_setzero_ps();
+  int x = 0;
+  for (; x + 8 <= width; x += 8) {
+    const __m256 depth = _mm256_castsi256_ps(
+        _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(zRow + x)), far));
+    unordered = _mm256_or_ps(unordered, _mm256_cmp_ps(depth, depth, _CMP_UNORD_Q));
+    nearest = _mm256_min_ps(depth, nearest);  // a NaN depth leaves `nearest`, and is flagged
+  }
+  alignas(32) float lanes[8];
+  _mm256_store_ps(lanes, nearest);
+  const float tail = nearestDepthOfScalar(zRow + x, width - x);
+  if (_mm256_movemask_ps(unordered) != 0) return -std::numeric_limits<float>::infinity();
+  return std::min(tail, *std::min_element(lanes, lanes + 8));
+}
+#endif
+
+float nearestDepthOf(const uint32_t* zRow, int width) {
+#if defined(__x86_64__)
+  if (cpuHasAvx2()) return nearestDepthOfAvx2(zRow, width);
+#endif
+  return nearestDepthOfScalar(zRow, width);
+}
+
 // The pixels [x0, x1) of one span, specialised so the loop tests only what it must.
 template <bool Test, bool Write, bool Plain>
 void texturedPixels(uint32_t* scratch, uint32_t* zRow, int x0, int x1, const SpanLines& l,
@@ -499,7 +587,9 @@ void texturedPixels(uint32_t* scratch, uint32_t* zRow, int x0, int x1, const Spa
 #if defined(__x86_64__)
   if constexpr (Plain) {
     if (cpuHasAvx2() && !referenceKernels())
-      x = plainPixelsAvx2<Test, Write>(scratch, zRow, x0, x1, l, s);
+      x = l.dq == 0.0f && l.dv == 0.0f
+              ? plainPixelsAvx2<Test, Write, true>(scratch, zRow, x0, x1, l, s)
+              : plainPixelsAvx2<Test, Write, false>(scratch, zRow, x0, x1, l, s);
   }
 #endif
   for (; x < x1; ++x) {
@@ -535,11 +625,15 @@ PixelsFn pixelsFor(bool test, bool write) {
 
 void texturedSpan(const TexturedSpan& t, uint32_t* scratch, uint32_t* zRow, const DepthUse& depth,
                   int x0, int x1, int y) {
-  const bool test = zRow && depth.test;
+  const SpanLines l = linesOf(t, x0, y);
   const bool write = zRow && depth.write;
+  // The reference loops test every pixel; the fast ones skip what cannot fail. A span that writes
+  // depth changes the row it would be compared with, so it is tested.
+  const bool test =
+      zRow && depth.test && (write || referenceKernels() || !nearerThanRow(l, zRow, x0, x1, y));
   const uint32_t tint[4] = {t.tex->tintR, t.tex->tintG, t.tex->tintB, 255};
   const PixelsFn pixels = t.plain ? pixelsFor<true>(test, write) : pixelsFor<false>(test, write);
-  pixels(scratch, zRow, x0, x1, linesOf(t, x0, y), *t.sampler, tint);
+  pixels(scratch, zRow, x0, x1, l, *t.sampler, tint);
 }
 
 // What drawing a band of a textured triangle's rows reads; nothing in it changes while the rows
@@ -649,6 +743,18 @@ void drawLine(Surface& dst, const Viewport& vp, VECTOR p1, VECTOR p2, uint32_t c
 }
 
 }  // namespace
+
+bool nearerThanRow(const SpanLines& l, const uint32_t* zRow, int x0, int x1, int y) {
+  Context& c = g_context;
+  const auto index = static_cast<size_t>(y);
+  if (c.rowNearestVersion[index] != c.depth.version()) {
+    c.rowNearest[index] = nearestDepthOf(zRow, c.back.width);
+    c.rowNearestVersion[index] = c.depth.version();
+  }
+  // A span's depths run one way (each float step is monotonic): its deepest is at one end.
+  const float deepest = std::max(depthAt(l, 0.0f), depthAt(l, static_cast<float>(x1 - x0 - 1)));
+  return deepest <= c.rowNearest[index];
+}
 
 void resetCamera() {
   Context& c = g_context;

@@ -96,6 +96,13 @@ inline SpanLines linesOf(const TexturedSpan& t, int x0, int y) {
   return l;
 }
 
+// Whether `value + k step` over `q + k dq` grows with k (where it changes at all): the sign of
+// the quotient's slope is that of step q - value dq, whatever k. The vector loops read a group's
+// texels from its first pixel on where it does, from its last one otherwise.
+inline bool growsAlong(float value, float step, float q, float dq) {
+  return static_cast<double>(step) * q - static_cast<double>(value) * dq >= 0.0;
+}
+
 // Pixel k's depth, held to [0, 1].
 inline float depthAt(const SpanLines& l, float k) {
   return holdWithin(l.z + k * l.dz, 1.0f);
@@ -105,6 +112,11 @@ inline float depthAt(const SpanLines& l, float k) {
 inline float wAt(const SpanLines& l, float k) {
   return 1.0f / (l.q + k * l.dq);
 }
+
+// Whether every pixel of the span [x0, x1) of back-buffer row y lies no deeper than anything
+// already in that row of the depth buffer (`zRow`), so that all of them pass the depth test.
+// Each row's nearest depth is worked out once per version of the depth buffer.
+bool nearerThanRow(const SpanLines& l, const uint32_t* zRow, int x0, int x1, int y);
 
 // An effect span (a plain picture alpha-blended over an opaque target, depth tested when `zRow`
 // is given, never written) sampled, tested and blended in one pass: the pixels of texturedSpan and

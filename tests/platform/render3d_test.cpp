@@ -640,33 +640,37 @@ TEST_F(Render3dTest, BlendedEffectQuadsLeaveTheReferencePixels) {
 TEST_F(Render3dTest, EffectsDrawnAgainAfterADepthWriteAreHiddenByIt) {
   const int texture = makeSoftTexture(64, 64, 6);
   const Quad puff = facingQuad(VGet(0, 0, 200), VGet(0, 0, 0), 60, true, 0, 1, 0, 1);
-  const auto frame = [&](bool reference) {
-    platform::useReferenceKernels(reference);
-    std::vector<uint32_t> pictures;
-    for (int pass = 0; pass < 2; ++pass) {
-      ClearDrawScreen();
-      SetWriteZBuffer3D(FALSE);
-      SetDrawBlendMode(DX_BLENDMODE_ALPHA, 200);
-      DrawPolygonIndexed3D(puff.vertex, 4, puff.index, 2, texture, TRUE);
-      SetDrawBlendMode(DX_BLENDMODE_NOBLEND, 255);
-      SetWriteZBuffer3D(TRUE);
-      DrawTriangle3D(VGet(-40, -40, 100), VGet(0, 40, 100), VGet(40, -40, 100), kGreen, TRUE);
-      SetWriteZBuffer3D(FALSE);
-      SetDrawBlendMode(DX_BLENDMODE_ALPHA, 200);
-      DrawPolygonIndexed3D(puff.vertex, 4, puff.index, 2, texture, TRUE);
-      pictures.insert(pictures.end(), back().pixels.begin(), back().pixels.end());
-    }
-    platform::useReferenceKernels(false);
-    return pictures;
-  };
-  const std::vector<uint32_t> expected = frame(true);
-  EXPECT_EQ(at(512, 300), 0xFF00FF00u);  // the wall, in front of the puff's middle
-  const std::vector<uint32_t> drawn = frame(false);
-  ASSERT_EQ(drawn.size(), expected.size());
-  size_t differing = 0;
-  for (size_t i = 0; i < drawn.size(); ++i) differing += drawn[i] != expected[i] ? 1 : 0;
-  EXPECT_EQ(differing, 0u);
-  EXPECT_EQ(at(512, 300), 0xFF00FF00u);
+  // Blended puffs take the effect loops where the processor has them, added ones the general
+  // span loops: both remember rows.
+  for (const int mode : {DX_BLENDMODE_ALPHA, DX_BLENDMODE_ADD}) {
+    const auto frame = [&](bool reference) {
+      platform::useReferenceKernels(reference);
+      std::vector<uint32_t> pictures;
+      for (int pass = 0; pass < 2; ++pass) {
+        ClearDrawScreen();
+        SetWriteZBuffer3D(FALSE);
+        SetDrawBlendMode(mode, 200);
+        DrawPolygonIndexed3D(puff.vertex, 4, puff.index, 2, texture, TRUE);
+        SetDrawBlendMode(DX_BLENDMODE_NOBLEND, 255);
+        SetWriteZBuffer3D(TRUE);
+        DrawTriangle3D(VGet(-40, -40, 100), VGet(0, 40, 100), VGet(40, -40, 100), kGreen, TRUE);
+        SetWriteZBuffer3D(FALSE);
+        SetDrawBlendMode(mode, 200);
+        DrawPolygonIndexed3D(puff.vertex, 4, puff.index, 2, texture, TRUE);
+        pictures.insert(pictures.end(), back().pixels.begin(), back().pixels.end());
+      }
+      platform::useReferenceKernels(false);
+      return pictures;
+    };
+    const std::vector<uint32_t> expected = frame(true);
+    EXPECT_EQ(at(512, 300), 0xFF00FF00u);  // the wall, in front of the puff's middle
+    const std::vector<uint32_t> drawn = frame(false);
+    ASSERT_EQ(drawn.size(), expected.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < drawn.size(); ++i) differing += drawn[i] != expected[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0u) << "blend mode " << mode;
+    EXPECT_EQ(at(512, 300), 0xFF00FF00u);
+  }
 }
 
 // Numbers the camera and the vertices accept can still overflow on the way. With the near plane
