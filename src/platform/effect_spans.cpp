@@ -113,10 +113,7 @@ VANTOREL_AVX512 inline __m512i texelsAt(const Sampler& s, const TexelWindow& win
 
 // texturedSpan and the blend kernel in one pass for an effect span, sixteen pixels at a time:
 // the same texel positions and depths as the scalar loop, lane for lane.
-// SquareToView: neither 1 / w nor the texel row over w changes along the span (dq and dv are
-// zero, as on a polygon square to the view whose picture runs along the rows): every pixel's
-// division gives the same quotient and every pixel the same texel row, so one division and one
-// row serve the whole span.
+// SquareToView: squareToView(l), so one division and one texel row serve the whole span.
 template <bool Test, bool SquareToView>
 VANTOREL_AVX512 void effectSpanOf(const TexturedSpan& t, const SpanLines& l, uint32_t* row,
                                   const uint32_t* zRow, int x0, int x1, uint32_t param) {
@@ -129,8 +126,7 @@ VANTOREL_AVX512 void effectSpanOf(const TexturedSpan& t, const SpanLines& l, uin
   const bool rowLoads = s.width >= 16;
   const TexelWindow window{smallestLane(l.u, l.du, l.q, l.dq), smallestLane(l.v, l.dv, l.q, l.dq)};
   const __m512 spanW = _mm512_set1_ps(wAt(l, 0.0f));
-  const __m512i spanRow =
-      _mm512_set1_epi32(static_cast<int>(holdWithin((l.v + 0.0f * l.dv) * wAt(l, 0.0f), s.lastV)));
+  const __m512i spanRow = _mm512_set1_epi32(firstTexelRow(l, s));
   for (int x = x0; x < x1; x += 16, k = _mm512_add_ps(k, _mm512_set1_ps(16.0f))) {
     const int n = std::min(16, x1 - x);
     const auto wanted = static_cast<__mmask16>(n == 16 ? 0xFFFFu : (1u << n) - 1);
@@ -183,7 +179,7 @@ void effectSpan(const TexturedSpan& t, uint32_t* row, const uint32_t* zRow, int 
                 uint32_t param) {
   const SpanLines l = linesOf(t, x0, y);
   const bool test = zRow && !nearerThanRow(l, zRow, x0, x1, y);
-  const bool square = l.dq == 0.0f && l.dv == 0.0f;
+  const bool square = squareToView(l);
   const auto draw = test ? (square ? effectSpanOf<true, true> : effectSpanOf<true, false>)
                          : (square ? effectSpanOf<false, true> : effectSpanOf<false, false>);
   draw(t, l, row, zRow, x0, x1, param);

@@ -495,8 +495,8 @@ VANTOREL_AVX2 inline __m256i texelsAt8(const Sampler& s, __m256i firstColumnLane
 }
 
 // Eight plain pixels at a time: depth test, texel fetch, depth write, each step the scalar
-// loop's own. SquareToView as in the effect loops: dq and dv are zero, so one division and one
-// texel row serve the span. Returns where it stopped.
+// loop's own. SquareToView: squareToView(l), so one division and one texel row serve the span.
+// Returns where it stopped.
 template <bool Test, bool Write, bool SquareToView>
 VANTOREL_AVX2 int plainPixelsAvx2(uint32_t* scratch, uint32_t* zRow, int x0, int x1,
                                   const SpanLines& l, const Sampler& s) {
@@ -506,8 +506,7 @@ VANTOREL_AVX2 int plainPixelsAvx2(uint32_t* scratch, uint32_t* zRow, int x0, int
   const __m256i firstColumnLane = _mm256_set1_epi32(growsAlong(l.u, l.du, l.q, l.dq) ? 0 : 7);
   const __m256i firstRowLane = _mm256_set1_epi32(growsAlong(l.v, l.dv, l.q, l.dq) ? 0 : 7);
   const __m256 spanW = _mm256_set1_ps(wAt(l, 0.0f));
-  const __m256i spanRow =
-      _mm256_set1_epi32(static_cast<int>(holdWithin((l.v + 0.0f * l.dv) * wAt(l, 0.0f), s.lastV)));
+  const __m256i spanRow = _mm256_set1_epi32(firstTexelRow(l, s));
   int x = x0;
   // k holds whole numbers far below 2^24: adding 8 is exact.
   __m256 k = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
@@ -587,9 +586,8 @@ void texturedPixels(uint32_t* scratch, uint32_t* zRow, int x0, int x1, const Spa
 #if defined(__x86_64__)
   if constexpr (Plain) {
     if (cpuHasAvx2() && !referenceKernels())
-      x = l.dq == 0.0f && l.dv == 0.0f
-              ? plainPixelsAvx2<Test, Write, true>(scratch, zRow, x0, x1, l, s)
-              : plainPixelsAvx2<Test, Write, false>(scratch, zRow, x0, x1, l, s);
+      x = squareToView(l) ? plainPixelsAvx2<Test, Write, true>(scratch, zRow, x0, x1, l, s)
+                          : plainPixelsAvx2<Test, Write, false>(scratch, zRow, x0, x1, l, s);
   }
 #endif
   for (; x < x1; ++x) {

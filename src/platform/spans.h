@@ -113,6 +113,18 @@ inline float wAt(const SpanLines& l, float k) {
   return 1.0f / (l.q + k * l.dq);
 }
 
+// Whether neither 1 / w nor the texel row over w changes along the span (a polygon square to the
+// view, its picture along the rows): then every pixel's division and texel row come out the same
+// (k times a zero step is the same zero for every k), and the vector loops work them out once.
+inline bool squareToView(const SpanLines& l) {
+  return l.dq == 0.0f && l.dv == 0.0f;
+}
+
+// The texel row of the span's first pixel: every pixel's, where squareToView.
+inline int firstTexelRow(const SpanLines& l, const Sampler& s) {
+  return static_cast<int>(holdWithin((l.v + 0.0f * l.dv) * wAt(l, 0.0f), s.lastV));
+}
+
 // Whether every pixel of the span [x0, x1) of back-buffer row y lies no deeper than anything
 // already in that row of the depth buffer (`zRow`), so that all of them pass the depth test.
 // Each row's nearest depth is worked out once per version of the depth buffer.
