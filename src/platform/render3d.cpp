@@ -454,8 +454,9 @@ VANTOREL_AVX2 inline __m256i holdTexel8(__m256 x, float last) {
 
 // The texels of eight pixels at columns `column` and rows `texelRow`: where they lie within eight
 // columns of one or two neighbouring rows (a magnified picture), row loads and permutes stand in
-// for the gather. `firstLane` (all 0 or all 7) picks the lanes holding the smallest column and
-// row. `pass` marks the lanes that are wanted.
+// for the gather. `firstColumnLane` and `firstRowLane` (each all 0 or all 7) pick the lanes that
+// hold the smallest column and row; OneRow: every lane is on one texel row. `pass` marks the
+// lanes that are wanted.
 template <bool OneRow>
 VANTOREL_AVX2 inline __m256i texelsAt8(const Sampler& s, __m256i firstColumnLane,
                                        __m256i firstRowLane, __m256i column, __m256i texelRow,
