@@ -71,31 +71,23 @@ VANTOREL_AVX512 inline __m512i holdTexel16(__m512 x, float last) {
       _mm512_min_ps(_mm512_max_ps(x, _mm512_setzero_ps()), _mm512_set1_ps(last)));
 }
 
-// Where a span's texels are read from: along a span the texel column and row each run one way
-// only, so the group's first or last lane holds its smallest.
-struct TexelWindow {
-  __m512i firstColumnLane, firstRowLane;  // permute indices: all 0 or all 15
-};
-
-// Lane 0 where the texel position grows along the span, else lane 15 (k past the span).
-VANTOREL_AVX512 inline __m512i smallestLane(float value, float step, float q, float dq) {
-  return _mm512_set1_epi32(growsAlong(value, step, q, dq) ? 0 : 15);
-}
-
 // The texels of sixteen pixels at columns `column` and rows `texelRow`. Where they lie within
 // sixteen columns of one or two neighbouring rows (a magnified picture, the common case), row
-// loads and permutes stand in for the gather.
-VANTOREL_AVX512 inline __m512i texelsAt(const Sampler& s, const TexelWindow& window, __m512i column,
-                                        __m512i texelRow, __mmask16 wanted) {
+// loads and permutes stand in for the gather. Along a span the texel column and row each run one
+// way only: `firstColumnLane` and `firstRowLane` (each all 0 or all 15) pick the lanes that hold
+// the group's smallest. Pictures narrower than a group are always gathered.
+VANTOREL_AVX512 inline __m512i texelsAt(const Sampler& s, __m512i firstColumnLane,
+                                        __m512i firstRowLane, __m512i column, __m512i texelRow,
+                                        __mmask16 wanted) {
   const auto* pixels = reinterpret_cast<const int*>(s.pixels);
-  const __m512i base = _mm512_min_epi32(_mm512_permutexvar_epi32(window.firstColumnLane, column),
+  const __m512i base = _mm512_min_epi32(_mm512_permutexvar_epi32(firstColumnLane, column),
                                         _mm512_set1_epi32(s.width - 16));
-  const __m512i top = _mm512_permutexvar_epi32(window.firstRowLane, texelRow);
+  const __m512i top = _mm512_permutexvar_epi32(firstRowLane, texelRow);
   const __m512i index = _mm512_sub_epi32(column, base);
   const __m512i down = _mm512_sub_epi32(texelRow, top);
   const __mmask16 near = _mm512_cmplt_epu32_mask(index, _mm512_set1_epi32(16)) &
                          _mm512_cmplt_epu32_mask(down, _mm512_set1_epi32(2));
-  if ((near & wanted) == wanted) {
+  if (s.width >= 16 && (near & wanted) == wanted) {
     const int* topRow = pixels + static_cast<ptrdiff_t>(_mm512_cvtsi512_si32(top)) * s.width +
                         _mm512_cvtsi512_si32(base);
     __m512i texels = _mm512_permutexvar_epi32(index, _mm512_loadu_si512(topRow));
@@ -122,9 +114,8 @@ VANTOREL_AVX512 void effectSpanOf(const TexturedSpan& t, const SpanLines& l, uin
   const __m512i alphaBits = _mm512_set1_epi32(static_cast<int>(kOpaque));
   const __m512i far = _mm512_set1_epi32(static_cast<int>(DepthBuffer::kFarBits));
   __m512 k = _mm512_setr_ps(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  // Small pictures (narrower than a group) are always gathered.
-  const bool rowLoads = s.width >= 16;
-  const TexelWindow window{smallestLane(l.u, l.du, l.q, l.dq), smallestLane(l.v, l.dv, l.q, l.dq)};
+  const __m512i firstColumnLane = _mm512_set1_epi32(growsAlong(l.u, l.du, l.q, l.dq) ? 0 : 15);
+  const __m512i firstRowLane = _mm512_set1_epi32(growsAlong(l.v, l.dv, l.q, l.dq) ? 0 : 15);
   const __m512 spanW = _mm512_set1_ps(wAt(l, 0.0f));
   const __m512i spanRow = _mm512_set1_epi32(firstTexelRow(l, s));
   for (int x = x0; x < x1; x += 16, k = _mm512_add_ps(k, _mm512_set1_ps(16.0f))) {
@@ -135,13 +126,7 @@ VANTOREL_AVX512 void effectSpanOf(const TexturedSpan& t, const SpanLines& l, uin
     const __m512i column = holdTexel16(_mm512_mul_ps(lineAt16(l.u, l.du, k), w), s.lastU);
     const __m512i texelRow =
         SquareToView ? spanRow : holdTexel16(_mm512_mul_ps(lineAt16(l.v, l.dv, k), w), s.lastV);
-    const __m512i texels =
-        rowLoads ? texelsAt(s, window, column, texelRow, wanted)
-                 : _mm512_mask_i32gather_epi32(
-                       _mm512_setzero_si512(), wanted,
-                       _mm512_add_epi32(_mm512_mullo_epi32(texelRow, _mm512_set1_epi32(s.width)),
-                                        column),
-                       s.pixels, 4);
+    const __m512i texels = texelsAt(s, firstColumnLane, firstRowLane, column, texelRow, wanted);
     const __m512i src = _mm512_or_si512(texels, opaque);
     // Clear texels, the margins of most effect pictures, change nothing: their depths are not
     // read.
