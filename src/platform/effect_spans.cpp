@@ -26,49 +26,98 @@ namespace {
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
+// Keeps a loop constant in a register: without it the compiler builds some of them afresh from
+// immediates in every pass of the group loop.
+#define VANTOREL_KEEP(x) __asm__("" : "+v"(x))
+
+// What every group of one effect span uses, worked out once for the span.
+struct EffectConstants {
+  __m512i c128, c257, c255, weight;  // 16-bit lanes; weight: the blend parameter
+  __m512i pickLow, pickHigh;         // each pixel's alpha byte to its four channel lanes
+  __m512i alphaBits, forceOpaque, far;
+  __m512i sixteen, two, lastBase, width;
+  __m512 zero, lastU, lastV, one;
+};
+
+VANTOREL_AVX512 inline EffectConstants effectConstants(const Sampler& s, uint32_t param) {
+  EffectConstants c;
+  c.c128 = _mm512_set1_epi16(128);
+  c.c257 = _mm512_set1_epi16(257);
+  c.c255 = _mm512_set1_epi16(255);
+  c.weight = _mm512_set1_epi16(static_cast<short>(param));
+  // The low and the high pixel pair of every 128-bit lane, as the byte unpacks lay them out.
+  c.pickLow =
+      _mm512_broadcast_i32x4(_mm_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1));
+  c.pickHigh = _mm512_broadcast_i32x4(
+      _mm_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1));
+  c.alphaBits = _mm512_set1_epi32(static_cast<int>(kOpaque));
+  c.forceOpaque = _mm512_set1_epi32(static_cast<int>(s.forceOpaque));
+  c.far = _mm512_set1_epi32(static_cast<int>(DepthBuffer::kFarBits));
+  c.sixteen = _mm512_set1_epi32(16);
+  c.two = _mm512_set1_epi32(2);
+  c.lastBase = _mm512_set1_epi32(s.width - 16);
+  c.width = _mm512_set1_epi32(s.width);
+  c.zero = _mm512_setzero_ps();
+  c.lastU = _mm512_set1_ps(s.lastU);
+  c.lastV = _mm512_set1_ps(s.lastV);
+  c.one = _mm512_set1_ps(1.0f);
+  return c;
+}
+
+// Pins every constant in a register for the loop that follows.
+VANTOREL_AVX512 inline void keepInRegisters(EffectConstants& c) {
+  VANTOREL_KEEP(c.c128);
+  VANTOREL_KEEP(c.c257);
+  VANTOREL_KEEP(c.c255);
+  VANTOREL_KEEP(c.weight);
+  VANTOREL_KEEP(c.pickLow);
+  VANTOREL_KEEP(c.pickHigh);
+  VANTOREL_KEEP(c.alphaBits);
+  VANTOREL_KEEP(c.forceOpaque);
+  VANTOREL_KEEP(c.sixteen);
+  VANTOREL_KEEP(c.two);
+  VANTOREL_KEEP(c.lastBase);
+  VANTOREL_KEEP(c.zero);
+  VANTOREL_KEEP(c.lastU);
+  VANTOREL_KEEP(c.lastV);
+}
+
 // div255 on thirty-two 16-bit lanes (every lane <= 255 * 255), as (x + 128) * 257 >> 16: the
 // same rounded quotient over that whole range, in two steps instead of four.
-VANTOREL_AVX512 inline __m512i div255x32(__m512i x) {
-  return _mm512_mulhi_epu16(_mm512_add_epi16(x, _mm512_set1_epi16(128)), _mm512_set1_epi16(257));
+VANTOREL_AVX512 inline __m512i div255x32(__m512i x, const EffectConstants& c) {
+  return _mm512_mulhi_epu16(_mm512_add_epi16(x, c.c128), c.c257);
 }
 
 // div255(s * a + d * (255 - a)) on thirty-two 16-bit channel lanes.
-VANTOREL_AVX512 inline __m512i mix32(__m512i s, __m512i d, __m512i a) {
-  const __m512i rest = _mm512_sub_epi16(_mm512_set1_epi16(255), a);
-  return div255x32(_mm512_add_epi16(_mm512_mullo_epi16(s, a), _mm512_mullo_epi16(d, rest)));
+VANTOREL_AVX512 inline __m512i mix32(__m512i s, __m512i d, __m512i a, const EffectConstants& c) {
+  const __m512i rest = _mm512_sub_epi16(c.c255, a);
+  return div255x32(_mm512_add_epi16(_mm512_mullo_epi16(s, a), _mm512_mullo_epi16(d, rest)), c);
 }
 
-// Sixteen source pixels over sixteen opaque ones, each weighted by div255(its alpha * param):
-// overOpaque() lane by lane (a weight of 255 gives the source, one of 0 the target unchanged).
-VANTOREL_AVX512 inline __m512i overOpaque16(__m512i s, __m512i d, uint32_t param) {
+// Sixteen source pixels over sixteen opaque ones, each weighted by div255(its alpha * param)
+// where Weighted (by its alpha alone otherwise, param being 255): overOpaque() lane by lane.
+template <bool Weighted>
+VANTOREL_AVX512 inline __m512i overOpaque16(__m512i s, __m512i d, const EffectConstants& c) {
   const __m512i zero = _mm512_setzero_si512();
-  // Each pixel's alpha byte copied into its four 16-bit channel lanes, for the low and the high
-  // pixel pair of every 128-bit lane (as the byte unpacks below lay them out).
-  const __m512i pickLow =
-      _mm512_broadcast_i32x4(_mm_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1));
-  const __m512i pickHigh = _mm512_broadcast_i32x4(
-      _mm_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1));
-  __m512i aLo = _mm512_shuffle_epi8(s, pickLow);
-  __m512i aHi = _mm512_shuffle_epi8(s, pickHigh);
-  if (param != 255) {
-    const __m512i weight = _mm512_set1_epi16(static_cast<short>(param));
-    aLo = div255x32(_mm512_mullo_epi16(aLo, weight));
-    aHi = div255x32(_mm512_mullo_epi16(aHi, weight));
+  __m512i aLo = _mm512_shuffle_epi8(s, c.pickLow);
+  __m512i aHi = _mm512_shuffle_epi8(s, c.pickHigh);
+  if constexpr (Weighted) {
+    aLo = div255x32(_mm512_mullo_epi16(aLo, c.weight), c);
+    aHi = div255x32(_mm512_mullo_epi16(aHi, c.weight), c);
   }
-  const __m512i lo = mix32(_mm512_unpacklo_epi8(s, zero), _mm512_unpacklo_epi8(d, zero), aLo);
-  const __m512i hi = mix32(_mm512_unpackhi_epi8(s, zero), _mm512_unpackhi_epi8(d, zero), aHi);
-  return _mm512_or_si512(_mm512_packus_epi16(lo, hi), _mm512_set1_epi32(static_cast<int>(kOpaque)));
+  const __m512i lo = mix32(_mm512_unpacklo_epi8(s, zero), _mm512_unpacklo_epi8(d, zero), aLo, c);
+  const __m512i hi = mix32(_mm512_unpackhi_epi8(s, zero), _mm512_unpackhi_epi8(d, zero), aHi, c);
+  return _mm512_or_si512(_mm512_packus_epi16(lo, hi), c.alphaBits);
 }
 
 // SpanLines' value + k step at sixteen pixels.
-VANTOREL_AVX512 inline __m512 lineAt16(float value, float step, __m512 k) {
-  return _mm512_add_ps(_mm512_set1_ps(value), _mm512_mul_ps(k, _mm512_set1_ps(step)));
+VANTOREL_AVX512 inline __m512 lineAt16(__m512 value, __m512 step, __m512 k) {
+  return _mm512_add_ps(value, _mm512_mul_ps(k, step));
 }
 
 // holdWithin, then rounded down, on sixteen lanes.
-VANTOREL_AVX512 inline __m512i holdTexel16(__m512 x, float last) {
-  return _mm512_cvttps_epi32(
-      _mm512_min_ps(_mm512_max_ps(x, _mm512_setzero_ps()), _mm512_set1_ps(last)));
+VANTOREL_AVX512 inline __m512i holdTexel16(__m512 x, __m512 zero, __m512 last) {
+  return _mm512_cvttps_epi32(_mm512_min_ps(_mm512_max_ps(x, zero), last));
 }
 
 // The texels of sixteen pixels at columns `column` and rows `texelRow`. Where they lie within
@@ -76,86 +125,102 @@ VANTOREL_AVX512 inline __m512i holdTexel16(__m512 x, float last) {
 // loads and permutes stand in for the gather. Along a span the texel column and row each run one
 // way only: `firstColumnLane` and `firstRowLane` (each all 0 or all 15) pick the lanes that hold
 // the group's smallest. Pictures narrower than a group are always gathered.
-VANTOREL_AVX512 inline __m512i texelsAt(const Sampler& s, __m512i firstColumnLane,
-                                        __m512i firstRowLane, __m512i column, __m512i texelRow,
-                                        __mmask16 wanted) {
-  const auto* pixels = reinterpret_cast<const int*>(s.pixels);
-  const __m512i base = _mm512_min_epi32(_mm512_permutexvar_epi32(firstColumnLane, column),
-                                        _mm512_set1_epi32(s.width - 16));
+VANTOREL_AVX512 inline __m512i texelsAt(const int* pixels, int width, const EffectConstants& c,
+                                        __m512i firstColumnLane, __m512i firstRowLane,
+                                        __m512i column, __m512i texelRow, __mmask16 wanted) {
+  const __m512i base =
+      _mm512_min_epi32(_mm512_permutexvar_epi32(firstColumnLane, column), c.lastBase);
   const __m512i top = _mm512_permutexvar_epi32(firstRowLane, texelRow);
   const __m512i index = _mm512_sub_epi32(column, base);
   const __m512i down = _mm512_sub_epi32(texelRow, top);
-  const __mmask16 near = _mm512_cmplt_epu32_mask(index, _mm512_set1_epi32(16)) &
-                         _mm512_cmplt_epu32_mask(down, _mm512_set1_epi32(2));
-  if (s.width >= 16 && (near & wanted) == wanted) {
-    const int* topRow = pixels + static_cast<ptrdiff_t>(_mm512_cvtsi512_si32(top)) * s.width +
+  const __mmask16 near =
+      _mm512_cmplt_epu32_mask(index, c.sixteen) & _mm512_cmplt_epu32_mask(down, c.two);
+  if (width >= 16 && (near & wanted) == wanted) {
+    const int* topRow = pixels + static_cast<ptrdiff_t>(_mm512_cvtsi512_si32(top)) * width +
                         _mm512_cvtsi512_si32(base);
     __m512i texels = _mm512_permutexvar_epi32(index, _mm512_loadu_si512(topRow));
-    const __mmask16 below = _mm512_mask_cmpeq_epi32_mask(wanted, down, _mm512_set1_epi32(1));
+    const __mmask16 below = _mm512_mask_cmpneq_epi32_mask(wanted, down, _mm512_setzero_si512());
     if (below != 0) {
       texels =
-          _mm512_mask_permutexvar_epi32(texels, below, index, _mm512_loadu_si512(topRow + s.width));
+          _mm512_mask_permutexvar_epi32(texels, below, index, _mm512_loadu_si512(topRow + width));
     }
     return texels;
   }
-  const __m512i gather =
-      _mm512_add_epi32(_mm512_mullo_epi32(texelRow, _mm512_set1_epi32(s.width)), column);
+  const __m512i gather = _mm512_add_epi32(_mm512_mullo_epi32(texelRow, c.width), column);
   return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), wanted, gather, pixels, 4);
 }
 
 // texturedSpan and the blend kernel in one pass for an effect span, sixteen pixels at a time:
 // the same texel positions and depths as the scalar loop, lane for lane.
 // SquareToView: squareToView(l), so one division and one texel row serve the whole span.
-template <bool Test, bool SquareToView>
+// Weighted: the blend parameter is below 255, so each texel's alpha is weighted by it.
+template <bool Test, bool SquareToView, bool Weighted>
 VANTOREL_AVX512 void effectSpanOf(const TexturedSpan& t, const SpanLines& l, uint32_t* row,
                                   const uint32_t* zRow, int x0, int x1, uint32_t param) {
   const Sampler& s = *t.sampler;
-  const __m512i opaque = _mm512_set1_epi32(static_cast<int>(s.forceOpaque));
-  const __m512i alphaBits = _mm512_set1_epi32(static_cast<int>(kOpaque));
-  const __m512i far = _mm512_set1_epi32(static_cast<int>(DepthBuffer::kFarBits));
-  __m512 k = _mm512_setr_ps(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const auto* pixels = reinterpret_cast<const int*>(s.pixels);
+  const int width = s.width;
+  EffectConstants c = effectConstants(s, param);
+  const __m512 q = _mm512_set1_ps(l.q), dq = _mm512_set1_ps(l.dq);
+  const __m512 u = _mm512_set1_ps(l.u), du = _mm512_set1_ps(l.du);
+  const __m512 v = _mm512_set1_ps(l.v), dv = _mm512_set1_ps(l.dv);
+  const __m512 z = _mm512_set1_ps(l.z), dz = _mm512_set1_ps(l.dz);
   const __m512i firstColumnLane = _mm512_set1_epi32(growsAlong(l.u, l.du, l.q, l.dq) ? 0 : 15);
   const __m512i firstRowLane = _mm512_set1_epi32(growsAlong(l.v, l.dv, l.q, l.dq) ? 0 : 15);
   const __m512 spanW = _mm512_set1_ps(wAt(l, 0.0f));
   const __m512i spanRow = _mm512_set1_epi32(firstTexelRow(l, s));
-  for (int x = x0; x < x1; x += 16, k = _mm512_add_ps(k, _mm512_set1_ps(16.0f))) {
+  keepInRegisters(c);
+  __m512 k = _mm512_setr_ps(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m512 kStep = _mm512_set1_ps(16.0f);
+  for (int x = x0; x < x1; x += 16, k = _mm512_add_ps(k, kStep)) {
     const int n = std::min(16, x1 - x);
     const auto wanted = static_cast<__mmask16>(n == 16 ? 0xFFFFu : (1u << n) - 1);
-    const __m512 w =
-        SquareToView ? spanW : _mm512_div_ps(_mm512_set1_ps(1.0f), lineAt16(l.q, l.dq, k));
-    const __m512i column = holdTexel16(_mm512_mul_ps(lineAt16(l.u, l.du, k), w), s.lastU);
+    const __m512 w = SquareToView ? spanW : _mm512_div_ps(c.one, lineAt16(q, dq, k));
+    const __m512i column = holdTexel16(_mm512_mul_ps(lineAt16(u, du, k), w), c.zero, c.lastU);
     const __m512i texelRow =
-        SquareToView ? spanRow : holdTexel16(_mm512_mul_ps(lineAt16(l.v, l.dv, k), w), s.lastV);
-    const __m512i texels = texelsAt(s, firstColumnLane, firstRowLane, column, texelRow, wanted);
-    const __m512i src = _mm512_or_si512(texels, opaque);
+        SquareToView ? spanRow : holdTexel16(_mm512_mul_ps(lineAt16(v, dv, k), w), c.zero, c.lastV);
+    const __m512i texels =
+        texelsAt(pixels, width, c, firstColumnLane, firstRowLane, column, texelRow, wanted);
+    const __m512i src = _mm512_or_si512(texels, c.forceOpaque);
     // Clear texels, the margins of most effect pictures, change nothing: their depths are not
     // read.
-    __mmask16 shown = _mm512_mask_test_epi32_mask(wanted, src, alphaBits);
+    __mmask16 shown = _mm512_mask_test_epi32_mask(wanted, src, c.alphaBits);
     if (shown == 0) continue;
     if constexpr (Test) {
-      const __m512 zf = _mm512_min_ps(_mm512_max_ps(lineAt16(l.z, l.dz, k), _mm512_setzero_ps()),
-                                      _mm512_set1_ps(1.0f));
+      const __m512 zf = _mm512_min_ps(_mm512_max_ps(lineAt16(z, dz, k), c.zero), c.one);
       const __m512i stored =
           n == 16 ? _mm512_loadu_si512(zRow + x) : _mm512_maskz_loadu_epi32(shown, zRow + x);
-      shown = _mm512_mask_cmp_ps_mask(shown, zf, _mm512_castsi512_ps(_mm512_xor_si512(stored, far)),
-                                      _CMP_LE_OQ);
+      shown = _mm512_mask_cmp_ps_mask(
+          shown, zf, _mm512_castsi512_ps(_mm512_xor_si512(stored, c.far)), _CMP_LE_OQ);
       if (shown == 0) continue;
     }
     // Solid texels at full weight are copied, as the kernels copy them. Whole groups are read and
     // written whole (masked stores are slow on some processors); the last one of a span is
     // masked so that no pixel past it is touched.
-    const __m512i alpha = _mm512_and_si512(src, alphaBits);
-    const bool copy =
-        param == 255 && _mm512_mask_cmpeq_epi32_mask(shown, alpha, alphaBits) == shown;
+    bool copy = false;
+    if constexpr (!Weighted) {
+      copy = _mm512_mask_cmpeq_epi32_mask(shown, _mm512_and_si512(src, c.alphaBits), c.alphaBits) ==
+             shown;
+    }
     if (n == 16) {
       const __m512i d = _mm512_loadu_si512(row + x);
-      const __m512i out = copy ? src : overOpaque16(src, d, param);
+      const __m512i out = copy ? src : overOpaque16<Weighted>(src, d, c);
       _mm512_storeu_si512(row + x, _mm512_mask_blend_epi32(shown, d, out));
     } else {
       const __m512i d = _mm512_maskz_loadu_epi32(shown, row + x);
-      _mm512_mask_storeu_epi32(row + x, shown, copy ? src : overOpaque16(src, d, param));
+      _mm512_mask_storeu_epi32(row + x, shown, copy ? src : overOpaque16<Weighted>(src, d, c));
     }
   }
+}
+
+template <bool Test, bool SquareToView>
+using EffectLoop = void (*)(const TexturedSpan&, const SpanLines&, uint32_t*, const uint32_t*, int,
+                            int, uint32_t);
+
+template <bool Test, bool SquareToView>
+EffectLoop<Test, SquareToView> effectLoopFor(uint32_t param) {
+  return param == 255 ? &effectSpanOf<Test, SquareToView, false>
+                      : &effectSpanOf<Test, SquareToView, true>;
 }
 
 }  // namespace
@@ -165,9 +230,13 @@ void effectSpan(const TexturedSpan& t, uint32_t* row, const uint32_t* zRow, int 
   const SpanLines l = linesOf(t, x0, y);
   const bool test = zRow && !nearerThanRow(l, zRow, x0, x1, y);
   const bool square = squareToView(l);
-  const auto draw = test ? (square ? effectSpanOf<true, true> : effectSpanOf<true, false>)
-                         : (square ? effectSpanOf<false, true> : effectSpanOf<false, false>);
-  draw(t, l, row, zRow, x0, x1, param);
+  if (test) {
+    (square ? effectLoopFor<true, true>(param) : effectLoopFor<true, false>(param))(t, l, row, zRow,
+                                                                                    x0, x1, param);
+  } else {
+    (square ? effectLoopFor<false, true>(param) : effectLoopFor<false, false>(param))(
+        t, l, row, zRow, x0, x1, param);
+  }
 }
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop

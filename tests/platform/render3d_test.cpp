@@ -592,13 +592,14 @@ TEST_F(Render3dTest, BlendedEffectQuadsLeaveTheReferencePixels) {
       const VECTOR centre =
           VAdd(eye, VGet(uniform(-1, 1) * distance, uniform(-0.7f, 0.7f) * distance, distance));
       // Some pictures are mapped past their edges, where the texels clamp; some are mirrored.
+      // Every sixth is drawn at full weight, where solid texels are copied.
       const bool past = k % 4 == 3;
       const bool mirrored = k % 4 == 1;
       const float left = past ? -0.3f : (mirrored ? 1.0f : 0.0f);
       const float right = past ? 1.2f : (mirrored ? 0.0f : 1.0f);
       quads.push_back({facingQuad(centre, eye, uniform(2, 300), squareToView, left, right,
                                   past ? 1.4f : 0, past ? -0.1f : 1),
-                       textures[k % 3], static_cast<int>(random() % 256)});
+                       textures[k % 3], k % 6 == 0 ? 255 : static_cast<int>(random() % 256)});
     }
     const auto frame = [&](bool reference, bool helper) {
       platform::useReferenceKernels(reference);
