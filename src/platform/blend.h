@@ -132,6 +132,9 @@ bool cpuHasAvx2();
 bool cpuHasAvx512();
 #if defined(__x86_64__)
 #define VANTOREL_AVX512 __attribute__((target("avx2,fma,avx512f,avx512bw,avx512dq,avx512vl")))
+// Keeps a vector loop constant in a register: without it the compiler builds some of them afresh
+// from immediates in every pass of a loop.
+#define VANTOREL_KEEP(x) __asm__("" : "+v"(x))
 #endif
 
 // Whether choose() hands out the plain scalar loops the fast kernels must match pixel for pixel

@@ -26,10 +26,6 @@ namespace {
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
-// Keeps a loop constant in a register: without it the compiler builds some of them afresh from
-// immediates in every pass of the group loop.
-#define VANTOREL_KEEP(x) __asm__("" : "+v"(x))
-
 // What every group of one effect span uses, worked out once for the span.
 struct EffectConstants {
   __m512i c128, c257, c255, weight;  // 16-bit lanes; weight: the blend parameter

@@ -442,14 +442,43 @@ inline uint32_t shade(uint32_t texel, const uint32_t m[4]) {
 
 #if defined(__x86_64__)
 // SpanLines' value + k step at eight pixels.
-VANTOREL_AVX2 inline __m256 lineAt8(float value, float step, __m256 k) {
-  return _mm256_add_ps(_mm256_set1_ps(value), _mm256_mul_ps(k, _mm256_set1_ps(step)));
+VANTOREL_AVX2 inline __m256 lineAt8(__m256 value, __m256 step, __m256 k) {
+  return _mm256_add_ps(value, _mm256_mul_ps(k, step));
 }
 
 // holdWithin, then rounded down, on eight lanes.
-VANTOREL_AVX2 inline __m256i holdTexel8(__m256 x, float last) {
-  return _mm256_cvttps_epi32(
-      _mm256_min_ps(_mm256_max_ps(x, _mm256_setzero_ps()), _mm256_set1_ps(last)));
+VANTOREL_AVX2 inline __m256i holdTexel8(__m256 x, __m256 zero, __m256 last) {
+  return _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(x, zero), last));
+}
+
+// What every group of eight of one span uses, worked out once for the span.
+struct SpanConstants8 {
+  __m256i opaque, far, minusOne, eight, two, one, lastBase, width;
+  __m256 zero, unit, lastU, lastV;
+};
+
+VANTOREL_AVX2 inline SpanConstants8 spanConstants8(const Sampler& s) {
+  SpanConstants8 c;
+  c.opaque = _mm256_set1_epi32(static_cast<int>(s.forceOpaque));
+  c.far = _mm256_set1_epi32(static_cast<int>(DepthBuffer::kFarBits));
+  c.minusOne = _mm256_set1_epi32(-1);
+  c.eight = _mm256_set1_epi32(8);
+  c.two = _mm256_set1_epi32(2);
+  c.one = _mm256_set1_epi32(1);
+  c.lastBase = _mm256_set1_epi32(s.width - 8);
+  c.width = _mm256_set1_epi32(s.width);
+  c.zero = _mm256_setzero_ps();
+  c.unit = _mm256_set1_ps(1.0f);
+  c.lastU = _mm256_set1_ps(s.lastU);
+  c.lastV = _mm256_set1_ps(s.lastV);
+  VANTOREL_KEEP(c.minusOne);
+  VANTOREL_KEEP(c.eight);
+  VANTOREL_KEEP(c.two);
+  VANTOREL_KEEP(c.zero);
+  VANTOREL_KEEP(c.unit);
+  VANTOREL_KEEP(c.lastU);
+  VANTOREL_KEEP(c.lastV);
+  return c;
 }
 
 // The texels of eight pixels at columns `column` and rows `texelRow`: where they lie within eight
@@ -458,40 +487,36 @@ VANTOREL_AVX2 inline __m256i holdTexel8(__m256 x, float last) {
 // hold the smallest column and row; OneRow: every lane is on one texel row. `pass` marks the
 // lanes that are wanted.
 template <bool OneRow>
-VANTOREL_AVX2 inline __m256i texelsAt8(const Sampler& s, __m256i firstColumnLane,
-                                       __m256i firstRowLane, __m256i column, __m256i texelRow,
-                                       __m256i pass) {
-  const auto* pixels = reinterpret_cast<const int*>(s.pixels);
-  if (s.width >= 8) {
-    const __m256i base = _mm256_min_epi32(_mm256_permutevar8x32_epi32(column, firstColumnLane),
-                                          _mm256_set1_epi32(s.width - 8));
+VANTOREL_AVX2 inline __m256i texelsAt8(const int* pixels, int width, const SpanConstants8& c,
+                                       __m256i firstColumnLane, __m256i firstRowLane,
+                                       __m256i column, __m256i texelRow, __m256i pass) {
+  if (width >= 8) {
+    const __m256i base =
+        _mm256_min_epi32(_mm256_permutevar8x32_epi32(column, firstColumnLane), c.lastBase);
     const __m256i top = OneRow ? texelRow : _mm256_permutevar8x32_epi32(texelRow, firstRowLane);
     const __m256i index = _mm256_sub_epi32(column, base);
     const __m256i down = _mm256_sub_epi32(texelRow, top);
-    const __m256i minusOne = _mm256_set1_epi32(-1);
-    __m256i near = _mm256_and_si256(_mm256_cmpgt_epi32(index, minusOne),
-                                    _mm256_cmpgt_epi32(_mm256_set1_epi32(8), index));
+    __m256i near =
+        _mm256_and_si256(_mm256_cmpgt_epi32(index, c.minusOne), _mm256_cmpgt_epi32(c.eight, index));
     if constexpr (!OneRow) {
-      near =
-          _mm256_and_si256(near, _mm256_and_si256(_mm256_cmpgt_epi32(down, minusOne),
-                                                  _mm256_cmpgt_epi32(_mm256_set1_epi32(2), down)));
+      near = _mm256_and_si256(near, _mm256_and_si256(_mm256_cmpgt_epi32(down, c.minusOne),
+                                                     _mm256_cmpgt_epi32(c.two, down)));
     }
     if (_mm256_movemask_epi8(_mm256_andnot_si256(near, pass)) == 0) {
-      const int* topRow = pixels + static_cast<ptrdiff_t>(_mm256_cvtsi256_si32(top)) * s.width +
+      const int* topRow = pixels + static_cast<ptrdiff_t>(_mm256_cvtsi256_si32(top)) * width +
                           _mm256_cvtsi256_si32(base);
       __m256i texels = _mm256_permutevar8x32_epi32(
           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(topRow)), index);
-      const __m256i below = _mm256_and_si256(_mm256_cmpeq_epi32(down, _mm256_set1_epi32(1)), pass);
+      const __m256i below = _mm256_and_si256(_mm256_cmpeq_epi32(down, c.one), pass);
       if (!OneRow && !_mm256_testz_si256(below, below)) {
         const __m256i lower = _mm256_permutevar8x32_epi32(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(topRow + s.width)), index);
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(topRow + width)), index);
         texels = _mm256_blendv_epi8(texels, lower, below);
       }
       return texels;
     }
   }
-  const __m256i index =
-      _mm256_add_epi32(_mm256_mullo_epi32(texelRow, _mm256_set1_epi32(s.width)), column);
+  const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(texelRow, c.width), column);
   return _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), pixels, index, pass, 4);
 }
 
@@ -501,9 +526,13 @@ VANTOREL_AVX2 inline __m256i texelsAt8(const Sampler& s, __m256i firstColumnLane
 template <bool Test, bool Write, bool SquareToView>
 VANTOREL_AVX2 int plainPixelsAvx2(uint32_t* scratch, uint32_t* zRow, int x0, int x1,
                                   const SpanLines& l, const Sampler& s) {
-  const __m256i opaque = _mm256_set1_epi32(static_cast<int>(s.forceOpaque));
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i far = _mm256_set1_epi32(static_cast<int>(DepthBuffer::kFarBits));
+  const auto* pixels = reinterpret_cast<const int*>(s.pixels);
+  const int width = s.width;
+  const SpanConstants8 c = spanConstants8(s);
+  const __m256 q = _mm256_set1_ps(l.q), dq = _mm256_set1_ps(l.dq);
+  const __m256 u = _mm256_set1_ps(l.u), du = _mm256_set1_ps(l.du);
+  const __m256 v = _mm256_set1_ps(l.v), dv = _mm256_set1_ps(l.dv);
+  const __m256 z = _mm256_set1_ps(l.z), dz = _mm256_set1_ps(l.dz);
   const __m256i firstColumnLane = _mm256_set1_epi32(growsAlong(l.u, l.du, l.q, l.dq) ? 0 : 7);
   const __m256i firstRowLane = _mm256_set1_epi32(growsAlong(l.v, l.dv, l.q, l.dq) ? 0 : 7);
   const __m256 spanW = _mm256_set1_ps(wAt(l, 0.0f));
@@ -511,28 +540,27 @@ VANTOREL_AVX2 int plainPixelsAvx2(uint32_t* scratch, uint32_t* zRow, int x0, int
   int x = x0;
   // k holds whole numbers far below 2^24: adding 8 is exact.
   __m256 k = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
-  for (; x + 8 <= x1; x += 8, k = _mm256_add_ps(k, _mm256_set1_ps(8.0f))) {
-    const __m256 zf = _mm256_min_ps(_mm256_max_ps(lineAt8(l.z, l.dz, k), _mm256_setzero_ps()),
-                                    _mm256_set1_ps(1.0f));
-    __m256i pass = _mm256_set1_epi32(-1);
+  const __m256 kStep = _mm256_set1_ps(8.0f);
+  for (; x + 8 <= x1; x += 8, k = _mm256_add_ps(k, kStep)) {
+    const __m256 zf = _mm256_min_ps(_mm256_max_ps(lineAt8(z, dz, k), c.zero), c.unit);
+    __m256i pass = c.minusOne;
     if constexpr (Test) {
       const __m256i stored = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(zRow + x));
       pass = _mm256_castps_si256(
-          _mm256_cmp_ps(zf, _mm256_castsi256_ps(_mm256_xor_si256(stored, far)), _CMP_LE_OQ));
+          _mm256_cmp_ps(zf, _mm256_castsi256_ps(_mm256_xor_si256(stored, c.far)), _CMP_LE_OQ));
     }
-    const __m256 w =
-        SquareToView ? spanW : _mm256_div_ps(_mm256_set1_ps(1.0f), lineAt8(l.q, l.dq, k));
-    const __m256i column = holdTexel8(_mm256_mul_ps(lineAt8(l.u, l.du, k), w), s.lastU);
+    const __m256 w = SquareToView ? spanW : _mm256_div_ps(c.unit, lineAt8(q, dq, k));
+    const __m256i column = holdTexel8(_mm256_mul_ps(lineAt8(u, du, k), w), c.zero, c.lastU);
     const __m256i texelRow =
-        SquareToView ? spanRow : holdTexel8(_mm256_mul_ps(lineAt8(l.v, l.dv, k), w), s.lastV);
-    const __m256i texels =
-        texelsAt8<SquareToView>(s, firstColumnLane, firstRowLane, column, texelRow, pass);
-    const __m256i src = _mm256_and_si256(_mm256_or_si256(texels, opaque), pass);
+        SquareToView ? spanRow : holdTexel8(_mm256_mul_ps(lineAt8(v, dv, k), w), c.zero, c.lastV);
+    const __m256i texels = texelsAt8<SquareToView>(pixels, width, c, firstColumnLane, firstRowLane,
+                                                   column, texelRow, pass);
+    const __m256i src = _mm256_and_si256(_mm256_or_si256(texels, c.opaque), pass);
     if constexpr (Write) {
-      const __m256i shown = _mm256_xor_si256(_mm256_cmpeq_epi32(_mm256_srli_epi32(src, 24), zero),
-                                             _mm256_set1_epi32(-1));
+      const __m256i shown = _mm256_xor_si256(
+          _mm256_cmpeq_epi32(_mm256_srli_epi32(src, 24), _mm256_setzero_si256()), c.minusOne);
       _mm256_maskstore_epi32(reinterpret_cast<int*>(zRow + x), shown,
-                             _mm256_xor_si256(_mm256_castps_si256(zf), far));
+                             _mm256_xor_si256(_mm256_castps_si256(zf), c.far));
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(scratch + x), src);
   }
