@@ -533,6 +533,7 @@ bool cpuHasAvx512() {
 }
 
 void useReferenceKernels(bool on) {
+  finishEffects();  // the queue was made with the loops in use until now
   g_reference = on;
 }
 

@@ -30,6 +30,7 @@ Slot* slotOf(int handle) {
 // else a new one. A freed slot keeps its storage because the cockpit display makes and deletes
 // full-screen temporaries every frame and must not allocate once warmed up. -1 when full.
 int freeSlotFor(size_t pixelCount) {
+  finishEffects();  // a queued effect may read a freed slot's storage, or a slot that moves
   auto& slots = g_context.slots;
   int best = -1;
   int anyFree = -1;
@@ -103,16 +104,28 @@ Surface* imageOf(int handle) {
   return slot ? &slot->surface : nullptr;
 }
 
-Surface* surfaceOf(int handle) {
+namespace {
+Surface* peekSurface(int handle) {
   if (!g_context.running) return nullptr;
   return handle == DX_SCREEN_BACK ? &g_context.back : imageOf(handle);
+}
+}  // namespace
+
+Surface* surfaceOf(int handle) {
+  finishEffects();
+  return peekSurface(handle);
 }
 
 Surface* drawTarget() {
   return surfaceOf(g_context.target);
 }
 
+Surface* peekDrawTarget() {
+  return peekSurface(g_context.target);
+}
+
 const Surface& backBuffer() {
+  finishEffects();
   return g_context.running ? g_context.back : g_noSurface;
 }
 
@@ -129,6 +142,7 @@ void startRenderer(int width, int height) {
   c.rowNearestVersion.assign(static_cast<size_t>(c.back.height), 0);  // older than any version
   c.scratch.assign(static_cast<size_t>(kMaxPngSide), 0u);
   c.rows.start(static_cast<size_t>(kMaxPngSide));
+  reserveEffects();
   c.slots.reserve(64);
   c.target = DX_SCREEN_BACK;
   c.blend = BlendState{DX_BLENDMODE_NOBLEND, 255};
@@ -138,6 +152,7 @@ void startRenderer(int width, int height) {
 }
 
 void stopRenderer() {
+  finishEffects();
   Context& c = g_context;
   c.running = false;
   c.back = Surface{};
@@ -187,6 +202,7 @@ int MakeGraph(int width, int height, int notUse3DFlag) {
 }
 
 int DeleteGraph(int handle) {
+  platform::finishEffects();  // a queued effect may read this image
   platform::Slot* slot = platform::slotOf(handle);
   if (!g_context.running || !slot) return -1;
   slot->live = false;  // the pixel storage stays for the next image of its size

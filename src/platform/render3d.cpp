@@ -672,7 +672,6 @@ struct TexturedRows {
   const DepthUse* depth;
   const std::array<Edge, 3>* edges;
   const Choice* choice;
-  bool effect;  // blended as sampled (see effectSpan)
 };
 
 // Triangles of at least this many pixels share their rows with the helper thread; below it the
@@ -680,8 +679,13 @@ struct TexturedRows {
 constexpr double kSplitPixels = 32 * 1024;
 
 // Rows are dealt out in bands of this many, alternately to the two parts, so both get about as
-// much of the triangle whatever its shape.
+// much of the triangle whatever its shape. A row always goes to the same thread, so it stays in
+// that processor's cache from one triangle to the next.
 constexpr int kBandShift = 3;
+
+bool inPart(int y, int part) {
+  return part < 0 || ((y >> kBandShift) & 1) == part;
+}
 
 // The rows of band part `part` (0 or 1); part -1 takes every row.
 void texturedRows(const void* context, int part, uint32_t* scratch) {
@@ -689,22 +693,94 @@ void texturedRows(const void* context, int part, uint32_t* scratch) {
   Surface& dst = *job.dst;
   const DepthUse& depth = *job.depth;
   for (int y = job.first; y < job.end; ++y) {
-    if (part >= 0 && ((y >> kBandShift) & 1) != part) continue;
+    if (!inPart(y, part)) continue;
     const Range r = spanOf(*job.edges, y, dst.width);
     if (r.empty()) continue;
     const int x0 = static_cast<int>(r.lo);
     const int x1 = static_cast<int>(r.hi);
     uint32_t* zRow = depth.buffer ? depth.buffer + static_cast<size_t>(y) * dst.width : nullptr;
-#if defined(__x86_64__)
-    if (job.effect) {
-      effectSpan(job.span, dst.row(y), zRow && depth.test ? zRow : nullptr, x0, x1, y,
-                 job.choice->param);
-      continue;
-    }
-#endif
     texturedSpan(job.span, scratch, zRow, depth, x0, x1, y);
     job.choice->kernels->forward(dst.row(y) + x0, scratch + x0, x1 - x0, job.choice->param);
   }
+}
+
+// Effects (see effectSpan) change only the pixels of their target and read nothing that any of
+// them changes, so they are queued and drawn together, row by row: each row of the target is
+// blended by every queued effect while it is in the cache, and the helper thread is handed the
+// whole queue at once. Anything else that reads or changes pixels, depths or images draws the
+// queue first (finishEffects), so what it sees is what drawing each effect at once would leave.
+struct QueuedEffect {
+  std::array<Edge, 3> edges;
+  int rowFirst, rowEnd;
+  double area;
+  Plane z, q;
+  std::array<Plane, kAttrs> attrs;
+  Sampler sampler;
+  Texturing tex;
+  const uint32_t* depthTested;  // the depth buffer where the effect is depth tested
+  uint32_t param;
+
+  TexturedSpan span() const { return {&z, &q, &attrs, &sampler, &tex, true}; }
+};
+
+// Enough effects for the heaviest frame's smoke and tracers; a full queue is drawn and begun
+// again.
+constexpr size_t kQueuedEffects = 512;
+
+struct EffectQueue {
+  std::vector<QueuedEffect> effects;  // reserved once: queueing never allocates
+  Surface* target = nullptr;
+  int rowFirst = 0, rowEnd = 0;
+  double area = 0.0;
+};
+
+EffectQueue g_effects;
+
+void effectRows(const void* context, int part, uint32_t*) {
+#if defined(__x86_64__)
+  const auto& queue = *static_cast<const EffectQueue*>(context);
+  Surface& dst = *queue.target;
+  for (int y = queue.rowFirst; y < queue.rowEnd; ++y) {
+    if (!inPart(y, part)) continue;
+    for (const QueuedEffect& e : queue.effects) {
+      if (y < e.rowFirst || y >= e.rowEnd) continue;
+      const Range r = spanOf(e.edges, y, dst.width);
+      if (r.empty()) continue;
+      const uint32_t* zRow =
+          e.depthTested ? e.depthTested + static_cast<size_t>(y) * dst.width : nullptr;
+      effectSpan(e.span(), dst.row(y), zRow, static_cast<int>(r.lo), static_cast<int>(r.hi), y,
+                 e.param);
+    }
+  }
+#else
+  (void)context;
+  (void)part;
+#endif
+}
+
+// Whether this triangle is an effect: a plain picture blended over an opaque target, not
+// writing depth, where the processor has the effect loops.
+bool isEffect(bool plain, const Choice& c, const DepthUse& depth) {
+  return plain && c.op == kOver && c.trans && !c.dstAlpha && !(depth.buffer && depth.write) &&
+         cpuHasAvx512() && !referenceKernels();
+}
+
+void queueEffect(Surface& dst, const Setup& s, const Plane& zPlane, const Plane& qPlane,
+                 const std::array<Plane, kAttrs>& attrPlanes, const Sampler& sampler,
+                 const Texturing& tex, const DepthUse& depth, uint32_t param) {
+  EffectQueue& queue = g_effects;
+  if (queue.target != &dst || queue.effects.size() == queue.effects.capacity()) finishEffects();
+  if (queue.effects.empty()) {
+    queue.target = &dst;
+    queue.rowFirst = s.rowFirst;
+    queue.rowEnd = s.rowEnd;
+    queue.area = 0.0;
+  }
+  queue.rowFirst = std::min(queue.rowFirst, s.rowFirst);
+  queue.rowEnd = std::max(queue.rowEnd, s.rowEnd);
+  queue.area += s.area;
+  queue.effects.push_back({s.edges, s.rowFirst, s.rowEnd, s.area, zPlane, qPlane, attrPlanes,
+                           sampler, tex, depth.test ? depth.buffer : nullptr, param});
 }
 
 void rasterTextured(Surface& dst, const ScreenVertex& a, const ScreenVertex& b,
@@ -726,12 +802,14 @@ void rasterTextured(Surface& dst, const ScreenVertex& a, const ScreenVertex& b,
                         static_cast<float>(texture.width - 1),
                         static_cast<float>(texture.height - 1),
                         tex.useTextureAlpha ? 0u : kOpaque};
-  const bool effect = plain && c.op == kOver && c.trans && !c.dstAlpha &&
-                      !(depth.buffer && depth.write) && cpuHasAvx512() && !referenceKernels();
+  if (isEffect(plain, c, depth)) {
+    queueEffect(dst, s, zPlane, qPlane, attrPlanes, sampler, tex, depth, c.param);
+    return;
+  }
+  finishEffects();
   const TexturedRows rows{
-      s.rowFirst, s.rowEnd, {&zPlane, &qPlane, &attrPlanes, &sampler, &tex, plain},
-      &dst,       &depth,   &s.edges,
-      &c,         effect};
+      s.rowFirst, s.rowEnd, {&zPlane, &qPlane, &attrPlanes, &sampler, &tex, plain}, &dst, &depth,
+      &s.edges,   &c};
   uint32_t* scratch = g_context.scratch.data();
   // The reference loops draw every row in order, the picture the shared rows must match.
   if (s.area * 0.5 < kSplitPixels || referenceKernels()) {
@@ -781,6 +859,22 @@ bool nearerThanRow(const SpanLines& l, const uint32_t* zRow, int x0, int x1, int
   // A span's depths run one way (each float step is monotonic): its deepest is at one end.
   const float deepest = std::max(depthAt(l, 0.0f), depthAt(l, static_cast<float>(x1 - x0 - 1)));
   return deepest <= c.rowNearest[index];
+}
+
+void reserveEffects() {
+  g_effects.effects.reserve(kQueuedEffects);
+}
+
+void finishEffects() {
+  EffectQueue& queue = g_effects;
+  if (queue.effects.empty()) return;
+  if (queue.area * 0.5 < kSplitPixels) {
+    effectRows(&queue, -1, nullptr);
+  } else {
+    g_context.rows.split(&effectRows, &queue, nullptr);
+  }
+  queue.effects.clear();
+  queue.target = nullptr;
 }
 
 void resetCamera() {
@@ -871,7 +965,7 @@ int SetCameraNearFar(float nearDistance, float farDistance) {
 }
 
 VECTOR ConvWorldPosToScreenPos(VECTOR world) {
-  const platform::Surface* dst = platform::drawTarget();
+  const platform::Surface* dst = platform::peekDrawTarget();
   if (!dst) return VGet(0.0f, 0.0f, -1.0f);
   const platform::Viewport vp = platform::viewportOf(*dst);
   const platform::ClipVertex c = platform::toClip(vp, world);
@@ -924,7 +1018,8 @@ int DrawTriangle3D(VECTOR p1, VECTOR p2, VECTOR p3, int colour, int fillFlag) {
 int DrawPolygonIndexed3D(const VERTEX3D* vertices, int vertexCount, const unsigned short* indices,
                          int polygonCount, int image, int transFlag) {
   const platform::Surface* texture = platform::imageOf(image);
-  platform::Surface* dst = platform::drawTarget();
+  // Effects join the queue; anything else draws it first (rasterTextured).
+  platform::Surface* dst = platform::peekDrawTarget();
   if (!texture || !dst) return -1;
   if (polygonCount <= 0) return 0;
   if (!vertices || !indices || vertexCount <= 0) return -1;

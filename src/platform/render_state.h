@@ -10,10 +10,20 @@
 namespace platform {
 
 // The image or screen behind `handle` (DX_SCREEN_BACK is the back buffer); nullptr when the
-// handle is not a live one or the renderer is not running.
+// handle is not a live one or the renderer is not running. Queued effects are drawn first, so
+// its pixels are up to date.
 Surface* surfaceOf(int handle);
-// Where drawing goes now; nullptr while the renderer is not running.
+// Where drawing goes now, queued effects drawn; nullptr while the renderer is not running.
 Surface* drawTarget();
+// The same, leaving the queued effects queued: only for a drawing that joins the queue or draws
+// it first, or that reads no pixels.
+Surface* peekDrawTarget();
+
+// Draws the queued effects (see render3d.cpp). Everything that reads or changes pixels, depths or
+// images outside the 3D pipeline calls it first.
+void finishEffects();
+// Makes room for the effect queue once, when the renderer starts.
+void reserveEffects();
 
 struct BlendState {
   int mode = 0;  // DX_BLENDMODE_*

@@ -120,7 +120,7 @@ class Drawing {
   // Handles differ between runs (the table never reuses one); their places in the list do not.
   std::string nameOf(int handle) const {
     for (size_t i = 0; i < handles_.size(); ++i) {
-      if (handles_[i] == handle) return "#" + std::to_string(i);
+      if (handles_[i] == handle) return std::string(1, '#').append(std::to_string(i));
     }
     return "back";
   }
