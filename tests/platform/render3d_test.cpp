@@ -674,6 +674,87 @@ TEST_F(Render3dTest, EffectsDrawnAgainAfterADepthWriteAreHiddenByIt) {
   }
 }
 
+// Effects wait in a queue and are drawn together; whatever comes between two of them must find
+// the first one drawn, and must not change what the second one draws from. Each case puts one
+// such step between two puffs; the reference loops, which draw every effect at once, give the
+// pictures the queue must leave: the back buffer, and the image a copy reads it into.
+TEST_F(Render3dTest, WhateverComesBetweenQueuedEffectsSeesThemDrawn) {
+  const Quad puff = facingQuad(VGet(10, 5, 200), VGet(0, 0, 0), 90, false, 0, 1, 0, 1);
+  const Quad nearer = facingQuad(VGet(-20, 0, 150), VGet(0, 0, 0), 70, false, 0, 1, 0, 1);
+  struct Step {
+    const char* name;
+    // Runs between the puffs; may swap the picture the second one is drawn with.
+    void (*run)(int& picture);
+  };
+  const Step steps[] = {
+      {"a box drawn over the first",
+       [](int&) {
+         SetDrawBlendMode(DX_BLENDMODE_ALPHA, 128);
+         DrawBox(400, 200, 700, 400, 0x3366FF, TRUE);
+       }},
+      {"the picture deleted and its storage taken by a new one",
+       [](int& picture) {
+         DeleteGraph(picture);
+         picture = makeSoftTexture(64, 64, 9);
+       }},
+      {"the screen copied out",
+       [](int&) {
+         const int copy = MakeGraph(1024, 600);
+         GetDrawScreenGraph(0, 0, 1024, 600, copy);
+         SetDrawBlendMode(DX_BLENDMODE_NOBLEND, 255);
+         DrawGraph(512, 0, copy, FALSE);  // its left half back over the right
+         DeleteGraph(copy);
+       }},
+      {"drawing on another screen, and back",
+       [](int&) {
+         const int other = MakeScreen(1024, 600);
+         SetDrawScreen(other);
+         ClearDrawScreen();
+         DrawBox(0, 0, 50, 50, 0xFFFFFF, TRUE);
+         SetDrawScreen(DX_SCREEN_BACK);
+         SetDrawBlendMode(DX_BLENDMODE_ADD, 255);
+         DrawGraph(0, 0, other, FALSE);
+         DeleteGraph(other);
+       }},
+      {"a picture added in 3D over the first",
+       [](int& picture) {
+         const Quad glow = facingQuad(VGet(0, 0, 180), VGet(0, 0, 0), 60, false, 0, 1, 0, 1);
+         SetDrawBlendMode(DX_BLENDMODE_ADD, 255);
+         DrawPolygonIndexed3D(glow.vertex, 4, glow.index, 2, picture, TRUE);
+       }},
+      {"a flat triangle written into the depth buffer",
+       [](int&) {
+         SetDrawBlendMode(DX_BLENDMODE_NOBLEND, 255);
+         SetWriteZBuffer3D(TRUE);
+         DrawTriangle3D(VGet(-60, -60, 120), VGet(0, 60, 120), VGet(60, -60, 120), kGreen, TRUE);
+         SetWriteZBuffer3D(FALSE);
+       }},
+  };
+  for (const Step& step : steps) {
+    const auto frame = [&](bool reference) {
+      platform::useReferenceKernels(reference);
+      int picture = makeSoftTexture(64, 64, 8);
+      ClearDrawScreen();
+      SetWriteZBuffer3D(FALSE);
+      SetDrawBlendMode(DX_BLENDMODE_ALPHA, 200);
+      DrawPolygonIndexed3D(puff.vertex, 4, puff.index, 2, picture, TRUE);
+      step.run(picture);
+      SetDrawBlendMode(DX_BLENDMODE_ALPHA, 170);
+      DrawPolygonIndexed3D(nearer.vertex, 4, nearer.index, 2, picture, TRUE);
+      DeleteGraph(picture);
+      std::vector<uint32_t> pixels = back().pixels;
+      platform::useReferenceKernels(false);
+      return pixels;
+    };
+    const std::vector<uint32_t> expected = frame(true);
+    const std::vector<uint32_t> drawn = frame(false);
+    ASSERT_EQ(drawn.size(), expected.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < drawn.size(); ++i) differing += drawn[i] != expected[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0u) << step.name;
+  }
+}
+
 // Numbers the camera and the vertices accept can still overflow on the way. With the near plane
 // almost at the eye, cutting a long edge there can round the new vertex onto the eye itself
 // (w = 0): such a polygon is not drawn (this one lies in a plane through the eye, edge-on). A
