@@ -140,7 +140,8 @@ Frame drawScene(const Scene& scene) {
                            draw.trans ? TRUE : FALSE);
     }
   }
-  Frame frame{back.pixels, {}};
+  // Effects wait in a queue until something reads the pixels, as this does.
+  Frame frame{platform::backBuffer().pixels, {}};
   const uint32_t* depth = platform::g_context.depth.forReading();
   frame.depth.assign(depth, depth + back.pixels.size());
   return frame;
