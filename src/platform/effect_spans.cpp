@@ -121,9 +121,10 @@ VANTOREL_AVX512 inline __m512i holdTexel16(__m512 x, __m512 zero, __m512 last) {
 // loads and permutes stand in for the gather. Along a span the texel column and row each run one
 // way only: `firstColumnLane` and `firstRowLane` (each all 0 or all 15) pick the lanes that hold
 // the group's smallest. Pictures narrower than a group are always gathered.
-VANTOREL_AVX512 inline __m512i texelsAt(const int* pixels, int width, const EffectConstants& c,
-                                        __m512i firstColumnLane, __m512i firstRowLane,
-                                        __m512i column, __m512i texelRow, __mmask16 wanted) {
+VANTOREL_AVX512 inline __m512i texelsAt(const int* pixels, int width, int height,
+                                        const EffectConstants& c, __m512i firstColumnLane,
+                                        __m512i firstRowLane, __m512i column, __m512i texelRow,
+                                        __mmask16 wanted) {
   const __m512i base =
       _mm512_min_epi32(_mm512_permutexvar_epi32(firstColumnLane, column), c.lastBase);
   const __m512i top = _mm512_permutexvar_epi32(firstRowLane, texelRow);
@@ -134,13 +135,13 @@ VANTOREL_AVX512 inline __m512i texelsAt(const int* pixels, int width, const Effe
   if (width >= 16 && (near & wanted) == wanted) {
     const int* topRow = pixels + static_cast<ptrdiff_t>(_mm512_cvtsi512_si32(top)) * width +
                         _mm512_cvtsi512_si32(base);
-    __m512i texels = _mm512_permutexvar_epi32(index, _mm512_loadu_si512(topRow));
+    // The next row is read whether or not a lane wants it (the picture's last row reads itself
+    // again): a branch on it would go each way by turns as a span crosses texel rows.
     const __mmask16 below = _mm512_mask_cmpneq_epi32_mask(wanted, down, _mm512_setzero_si512());
-    if (below != 0) {
-      texels =
-          _mm512_mask_permutexvar_epi32(texels, below, index, _mm512_loadu_si512(topRow + width));
-    }
-    return texels;
+    const int* nextRow = _mm512_cvtsi512_si32(top) + 1 < height ? topRow + width : topRow;
+    return _mm512_mask_permutexvar_epi32(
+        _mm512_permutexvar_epi32(index, _mm512_loadu_si512(topRow)), below, index,
+        _mm512_loadu_si512(nextRow));
   }
   const __m512i gather = _mm512_add_epi32(_mm512_mullo_epi32(texelRow, c.width), column);
   return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), wanted, gather, pixels, 4);
@@ -175,8 +176,8 @@ VANTOREL_AVX512 void effectSpanOf(const TexturedSpan& t, const SpanLines& l, uin
     const __m512i column = holdTexel16(_mm512_mul_ps(lineAt16(u, du, k), w), c.zero, c.lastU);
     const __m512i texelRow =
         SquareToView ? spanRow : holdTexel16(_mm512_mul_ps(lineAt16(v, dv, k), w), c.zero, c.lastV);
-    const __m512i texels =
-        texelsAt(pixels, width, c, firstColumnLane, firstRowLane, column, texelRow, wanted);
+    const __m512i texels = texelsAt(pixels, width, s.height, c, firstColumnLane, firstRowLane,
+                                    column, texelRow, wanted);
     const __m512i src = _mm512_or_si512(texels, c.forceOpaque);
     // Clear texels, the margins of most effect pictures, change nothing: their depths are not
     // read.

@@ -487,9 +487,10 @@ VANTOREL_AVX2 inline SpanConstants8 spanConstants8(const Sampler& s) {
 // hold the smallest column and row; OneRow: every lane is on one texel row. `pass` marks the
 // lanes that are wanted.
 template <bool OneRow>
-VANTOREL_AVX2 inline __m256i texelsAt8(const int* pixels, int width, const SpanConstants8& c,
-                                       __m256i firstColumnLane, __m256i firstRowLane,
-                                       __m256i column, __m256i texelRow, __m256i pass) {
+VANTOREL_AVX2 inline __m256i texelsAt8(const int* pixels, int width, int height,
+                                       const SpanConstants8& c, __m256i firstColumnLane,
+                                       __m256i firstRowLane, __m256i column, __m256i texelRow,
+                                       __m256i pass) {
   if (width >= 8) {
     const __m256i base =
         _mm256_min_epi32(_mm256_permutevar8x32_epi32(column, firstColumnLane), c.lastBase);
@@ -507,10 +508,13 @@ VANTOREL_AVX2 inline __m256i texelsAt8(const int* pixels, int width, const SpanC
                           _mm256_cvtsi256_si32(base);
       __m256i texels = _mm256_permutevar8x32_epi32(
           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(topRow)), index);
-      const __m256i below = _mm256_and_si256(_mm256_cmpeq_epi32(down, c.one), pass);
-      if (!OneRow && !_mm256_testz_si256(below, below)) {
+      if constexpr (!OneRow) {
+        // The next row is read whether or not a lane wants it (the picture's last row reads
+        // itself again): a branch on it would go each way by turns as a span crosses texel rows.
+        const __m256i below = _mm256_and_si256(_mm256_cmpeq_epi32(down, c.one), pass);
+        const int* nextRow = _mm256_cvtsi256_si32(top) + 1 < height ? topRow + width : topRow;
         const __m256i lower = _mm256_permutevar8x32_epi32(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(topRow + width)), index);
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(nextRow)), index);
         texels = _mm256_blendv_epi8(texels, lower, below);
       }
       return texels;
@@ -553,8 +557,8 @@ VANTOREL_AVX2 int plainPixelsAvx2(uint32_t* scratch, uint32_t* zRow, int x0, int
     const __m256i column = holdTexel8(_mm256_mul_ps(lineAt8(u, du, k), w), c.zero, c.lastU);
     const __m256i texelRow =
         SquareToView ? spanRow : holdTexel8(_mm256_mul_ps(lineAt8(v, dv, k), w), c.zero, c.lastV);
-    const __m256i texels = texelsAt8<SquareToView>(pixels, width, c, firstColumnLane, firstRowLane,
-                                                   column, texelRow, pass);
+    const __m256i texels = texelsAt8<SquareToView>(pixels, width, s.height, c, firstColumnLane,
+                                                   firstRowLane, column, texelRow, pass);
     const __m256i src = _mm256_and_si256(_mm256_or_si256(texels, c.opaque), pass);
     if constexpr (Write) {
       const __m256i shown = _mm256_xor_si256(
