@@ -116,15 +116,25 @@ VANTOREL_AVX512 inline __m512i holdTexel16(__m512 x, __m512 zero, __m512 last) {
   return _mm512_cvttps_epi32(_mm512_min_ps(_mm512_max_ps(x, zero), last));
 }
 
-// The texels of sixteen pixels at columns `column` and rows `texelRow`. Where they lie within
-// sixteen columns of one or two neighbouring rows (a magnified picture, the common case), row
-// loads and permutes stand in for the gather. Along a span the texel column and row each run one
-// way only: `firstColumnLane` and `firstRowLane` (each all 0 or all 15) pick the lanes that hold
-// the group's smallest. Pictures narrower than a group are always gathered.
-VANTOREL_AVX512 inline __m512i texelsAt(const int* pixels, int width, int height,
-                                        const EffectConstants& c, __m512i firstColumnLane,
-                                        __m512i firstRowLane, __m512i column, __m512i texelRow,
-                                        __mmask16 wanted) {
+// Where the texels of one group of sixteen pixels are, worked out ahead of reading them. Where
+// they lie within sixteen columns of one or two neighbouring rows (a magnified picture, the common
+// case), row loads and permutes stand in for the gather: `lanes` holds each lane's column from
+// the first one loaded and `topRow` that first texel. Otherwise `topRow` is null and `lanes` holds
+// each lane's offset into the picture, to gather.
+struct TexelPlace {
+  __m512i lanes;
+  const int* topRow;
+  const int* nextRow;  // the row below (the last row itself again at the picture's bottom)
+  __mmask16 below;     // lanes on the row below
+};
+
+// Along a span the texel column and row each run one way only: `firstColumnLane` and
+// `firstRowLane` (each all 0 or all 15) pick the lanes that hold the group's smallest. Pictures
+// narrower than a group are always gathered.
+VANTOREL_AVX512 inline TexelPlace texelPlace(const int* pixels, int width, int height,
+                                             const EffectConstants& c, __m512i firstColumnLane,
+                                             __m512i firstRowLane, __m512i column, __m512i texelRow,
+                                             __mmask16 wanted) {
   const __m512i base =
       _mm512_min_epi32(_mm512_permutexvar_epi32(firstColumnLane, column), c.lastBase);
   const __m512i top = _mm512_permutexvar_epi32(firstRowLane, texelRow);
@@ -133,22 +143,45 @@ VANTOREL_AVX512 inline __m512i texelsAt(const int* pixels, int width, int height
   const __mmask16 near =
       _mm512_cmplt_epu32_mask(index, c.sixteen) & _mm512_cmplt_epu32_mask(down, c.two);
   if (width >= 16 && (near & wanted) == wanted) {
-    const int* topRow = pixels + static_cast<ptrdiff_t>(_mm512_cvtsi512_si32(top)) * width +
-                        _mm512_cvtsi512_si32(base);
-    // The next row is read whether or not a lane wants it (the picture's last row reads itself
-    // again): a branch on it would go each way by turns as a span crosses texel rows.
-    const __mmask16 below = _mm512_mask_cmpneq_epi32_mask(wanted, down, _mm512_setzero_si512());
-    const int* nextRow = _mm512_cvtsi512_si32(top) + 1 < height ? topRow + width : topRow;
-    return _mm512_mask_permutexvar_epi32(
-        _mm512_permutexvar_epi32(index, _mm512_loadu_si512(topRow)), below, index,
-        _mm512_loadu_si512(nextRow));
+    const int topIndex = _mm512_cvtsi512_si32(top);
+    const int* topRow =
+        pixels + static_cast<ptrdiff_t>(topIndex) * width + _mm512_cvtsi512_si32(base);
+    return {index, topRow, topIndex + 1 < height ? topRow + width : topRow,
+            _mm512_mask_cmpneq_epi32_mask(wanted, down, _mm512_setzero_si512())};
   }
-  const __m512i gather = _mm512_add_epi32(_mm512_mullo_epi32(texelRow, c.width), column);
-  return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), wanted, gather, pixels, 4);
+  return {_mm512_add_epi32(_mm512_mullo_epi32(texelRow, c.width), column), nullptr, nullptr,
+          wanted};
 }
 
-// texturedSpan and the blend kernel in one pass for an effect span, sixteen pixels at a time:
-// the same texel positions and depths as the scalar loop, lane for lane.
+// The texels at `place`. The next row is read whether or not a lane wants it: a branch on it
+// would go each way by turns as a span crosses texel rows.
+VANTOREL_AVX512 inline __m512i texelsAt(const TexelPlace& place, const int* pixels) {
+  if (place.topRow) {
+    return _mm512_mask_permutexvar_epi32(
+        _mm512_permutexvar_epi32(place.lanes, _mm512_loadu_si512(place.topRow)), place.below,
+        place.lanes, _mm512_loadu_si512(place.nextRow));
+  }
+  return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), place.below, place.lanes, pixels, 4);
+}
+
+// Pixel k of a span for the sixteen lanes of the group `first` pixels into it: whole numbers far
+// below 2^24, exact.
+VANTOREL_AVX512 inline __m512 kAt(int first, __m512 lanes) {
+  return _mm512_add_ps(_mm512_set1_ps(static_cast<float>(first)), lanes);
+}
+
+// The lanes of a group that lie within the span, `left` pixels of it being left.
+inline __mmask16 wantedAt(int left) {
+  return static_cast<__mmask16>(left >= 16 ? 0xFFFFu : (1u << left) - 1);
+}
+
+// Groups a span works out the texel places of before it reads them: the places come from a long
+// chain of steps (division, rounding, a vector lane to an address), the reads and blends from
+// short ones, so that apart each runs at its own pace.
+constexpr int kPlacedGroups = 16;
+
+// texturedSpan and the blend kernel for an effect span, sixteen pixels at a time: the same texel
+// positions and depths as the scalar loop, lane for lane.
 // SquareToView: squareToView(l), so one division and one texel row serve the whole span.
 // Weighted: the blend parameter is below 255, so each texel's alpha is weighted by it.
 template <bool Test, bool SquareToView, bool Weighted>
@@ -167,45 +200,52 @@ VANTOREL_AVX512 void effectSpanOf(const TexturedSpan& t, const SpanLines& l, uin
   const __m512 spanW = _mm512_set1_ps(wAt(l, 0.0f));
   const __m512i spanRow = _mm512_set1_epi32(firstTexelRow(l, s));
   keepInRegisters(c);
-  __m512 k = _mm512_setr_ps(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m512 kStep = _mm512_set1_ps(16.0f);
-  for (int x = x0; x < x1; x += 16, k = _mm512_add_ps(k, kStep)) {
-    const int n = std::min(16, x1 - x);
-    const auto wanted = static_cast<__mmask16>(n == 16 ? 0xFFFFu : (1u << n) - 1);
-    const __m512 w = SquareToView ? spanW : _mm512_div_ps(c.one, lineAt16(q, dq, k));
-    const __m512i column = holdTexel16(_mm512_mul_ps(lineAt16(u, du, k), w), c.zero, c.lastU);
-    const __m512i texelRow =
-        SquareToView ? spanRow : holdTexel16(_mm512_mul_ps(lineAt16(v, dv, k), w), c.zero, c.lastV);
-    const __m512i texels = texelsAt(pixels, width, s.height, c, firstColumnLane, firstRowLane,
-                                    column, texelRow, wanted);
-    const __m512i src = _mm512_or_si512(texels, c.forceOpaque);
-    // Clear texels, the margins of most effect pictures, change nothing: their depths are not
-    // read.
-    __mmask16 shown = _mm512_mask_test_epi32_mask(wanted, src, c.alphaBits);
-    if (shown == 0) continue;
-    if constexpr (Test) {
-      const __m512 zf = _mm512_min_ps(_mm512_max_ps(lineAt16(z, dz, k), c.zero), c.one);
-      const __m512i stored =
-          n == 16 ? _mm512_loadu_si512(zRow + x) : _mm512_maskz_loadu_epi32(shown, zRow + x);
-      shown = _mm512_mask_cmp_ps_mask(
-          shown, zf, _mm512_castsi512_ps(_mm512_xor_si512(stored, c.far)), _CMP_LE_OQ);
+  const __m512 lanes = _mm512_setr_ps(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  alignas(64) std::array<TexelPlace, kPlacedGroups> places;
+  for (int block = x0; block < x1; block += 16 * kPlacedGroups) {
+    const int blockEnd = std::min(x1, block + 16 * kPlacedGroups);
+    for (int x = block, g = 0; x < blockEnd; x += 16, ++g) {
+      const __m512 k = kAt(x - x0, lanes);
+      const __m512 w = SquareToView ? spanW : _mm512_div_ps(c.one, lineAt16(q, dq, k));
+      const __m512i column = holdTexel16(_mm512_mul_ps(lineAt16(u, du, k), w), c.zero, c.lastU);
+      const __m512i texelRow =
+          SquareToView ? spanRow
+                       : holdTexel16(_mm512_mul_ps(lineAt16(v, dv, k), w), c.zero, c.lastV);
+      places[static_cast<size_t>(g)] = texelPlace(pixels, width, s.height, c, firstColumnLane,
+                                                  firstRowLane, column, texelRow, wantedAt(x1 - x));
+    }
+    for (int x = block, g = 0; x < blockEnd; x += 16, ++g) {
+      const __mmask16 wanted = wantedAt(x1 - x);
+      const __m512i src =
+          _mm512_or_si512(texelsAt(places[static_cast<size_t>(g)], pixels), c.forceOpaque);
+      // Clear texels, the margins of most effect pictures, change nothing: their depths are not
+      // read.
+      __mmask16 shown = _mm512_mask_test_epi32_mask(wanted, src, c.alphaBits);
       if (shown == 0) continue;
-    }
-    // Solid texels at full weight are copied, as the kernels copy them. Whole groups are read and
-    // written whole (masked stores are slow on some processors); the last one of a span is
-    // masked so that no pixel past it is touched.
-    bool copy = false;
-    if constexpr (!Weighted) {
-      copy = _mm512_mask_cmpeq_epi32_mask(shown, _mm512_and_si512(src, c.alphaBits), c.alphaBits) ==
-             shown;
-    }
-    if (n == 16) {
-      const __m512i d = _mm512_loadu_si512(row + x);
-      const __m512i out = copy ? src : overOpaque16<Weighted>(src, d, c);
-      _mm512_storeu_si512(row + x, _mm512_mask_blend_epi32(shown, d, out));
-    } else {
-      const __m512i d = _mm512_maskz_loadu_epi32(shown, row + x);
-      _mm512_mask_storeu_epi32(row + x, shown, copy ? src : overOpaque16<Weighted>(src, d, c));
+      if constexpr (Test) {
+        const __m512 zf =
+            _mm512_min_ps(_mm512_max_ps(lineAt16(z, dz, kAt(x - x0, lanes)), c.zero), c.one);
+        const __m512i stored = _mm512_maskz_loadu_epi32(shown, zRow + x);
+        shown = _mm512_mask_cmp_ps_mask(
+            shown, zf, _mm512_castsi512_ps(_mm512_xor_si512(stored, c.far)), _CMP_LE_OQ);
+        if (shown == 0) continue;
+      }
+      // Solid texels at full weight are copied, as the kernels copy them. Whole groups are read
+      // and written whole (masked stores are slow on some processors); the last one of a span is
+      // masked so that no pixel past it is touched.
+      bool copy = false;
+      if constexpr (!Weighted) {
+        copy = _mm512_mask_cmpeq_epi32_mask(shown, _mm512_and_si512(src, c.alphaBits),
+                                            c.alphaBits) == shown;
+      }
+      if (wanted == 0xFFFF) {
+        const __m512i d = _mm512_loadu_si512(row + x);
+        const __m512i out = copy ? src : overOpaque16<Weighted>(src, d, c);
+        _mm512_storeu_si512(row + x, _mm512_mask_blend_epi32(shown, d, out));
+      } else {
+        const __m512i d = _mm512_maskz_loadu_epi32(shown, row + x);
+        _mm512_mask_storeu_epi32(row + x, shown, copy ? src : overOpaque16<Weighted>(src, d, c));
+      }
     }
   }
 }
