@@ -9,6 +9,7 @@
 // behind the eye, at w = 0 or far outside the target: long lines cannot wrap or overflow.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -710,13 +711,13 @@ void texturedRows(const void* context, int part, uint32_t* scratch) {
 
 // Effects (see effectSpan) change only the pixels of their target and read nothing that any of
 // them changes, so they are queued and drawn together, row by row: each row of the target is
-// blended by every queued effect while it is in the cache, and the helper thread is handed the
-// whole queue at once. Anything else that reads or changes pixels, depths or images draws the
-// queue first (finishEffects), so what it sees is what drawing each effect at once would leave.
+// blended by every queued effect over it while it is in the cache, and the helper thread is
+// handed the whole queue at once instead of a part of each big triangle. Anything else that reads
+// or changes pixels, depths or images draws the queue first (finishEffects), so what it sees is
+// what drawing each effect at once would leave.
 struct QueuedEffect {
   std::array<Edge, 3> edges;
   int rowFirst, rowEnd;
-  double area;
   Plane z, q;
   std::array<Plane, kAttrs> attrs;
   Sampler sampler;
@@ -730,30 +731,51 @@ struct QueuedEffect {
 // Enough effects for the heaviest frame's smoke and tracers; a full queue is drawn and begun
 // again.
 constexpr size_t kQueuedEffects = 512;
+constexpr size_t kEffectWords = (kQueuedEffects + 63) / 64;
 
 struct EffectQueue {
   std::vector<QueuedEffect> effects;  // reserved once: queueing never allocates
+  std::vector<int> byFirstRow;        // the effects' numbers in order of their first rows
   Surface* target = nullptr;
-  int rowFirst = 0, rowEnd = 0;
-  double area = 0.0;
+  double area = 0.0;  // of all the queued triangles
+  int rowEnd = 0;     // past the last row of any
 };
 
 EffectQueue g_effects;
 
+// Effects join a set of live ones at their first rows and leave it after their last; each row
+// of part `part` takes the live ones in the order they were drawn.
 void effectRows(const void* context, int part, uint32_t*) {
 #if defined(__x86_64__)
   const auto& queue = *static_cast<const EffectQueue*>(context);
+  const std::vector<QueuedEffect>& effects = queue.effects;
   Surface& dst = *queue.target;
-  for (int y = queue.rowFirst; y < queue.rowEnd; ++y) {
-    if (!inPart(y, part)) continue;
-    for (const QueuedEffect& e : queue.effects) {
-      if (y < e.rowFirst || y >= e.rowEnd) continue;
-      const Range r = spanOf(e.edges, y, dst.width);
-      if (r.empty()) continue;
-      const uint32_t* zRow =
-          e.depthTested ? e.depthTested + static_cast<size_t>(y) * dst.width : nullptr;
-      effectSpan(e.span(), dst.row(y), zRow, static_cast<int>(r.lo), static_cast<int>(r.hi), y,
-                 e.param);
+  std::array<uint64_t, kEffectWords> live{};
+  const size_t words = (effects.size() + 63) / 64;
+  size_t next = 0;  // in byFirstRow
+  for (int y = effects[static_cast<size_t>(queue.byFirstRow[0])].rowFirst; y < queue.rowEnd; ++y) {
+    for (; next < effects.size(); ++next) {
+      const auto i = static_cast<size_t>(queue.byFirstRow[next]);
+      if (effects[i].rowFirst > y) break;
+      live[i / 64] |= uint64_t{1} << (i % 64);
+    }
+    const bool mine = inPart(y, part);
+    for (size_t word = 0; word < words; ++word) {
+      for (uint64_t bits = live[word]; bits != 0; bits &= bits - 1) {
+        const size_t i = word * 64 + static_cast<size_t>(std::countr_zero(bits));
+        const QueuedEffect& e = effects[i];
+        if (y >= e.rowEnd) {
+          live[word] &= ~(uint64_t{1} << (i % 64));
+          continue;
+        }
+        if (!mine) continue;
+        const Range r = spanOf(e.edges, y, dst.width);
+        if (r.empty()) continue;
+        const uint32_t* zRow =
+            e.depthTested ? e.depthTested + static_cast<size_t>(y) * dst.width : nullptr;
+        effectSpan(e.span(), dst.row(y), zRow, static_cast<int>(r.lo), static_cast<int>(r.hi), y,
+                   e.param);
+      }
     }
   }
 #else
@@ -773,18 +795,16 @@ void queueEffect(Surface& dst, const Setup& s, const Plane& zPlane, const Plane&
                  const std::array<Plane, kAttrs>& attrPlanes, const Sampler& sampler,
                  const Texturing& tex, const DepthUse& depth, uint32_t param) {
   EffectQueue& queue = g_effects;
-  if (queue.target != &dst || queue.effects.size() == queue.effects.capacity()) finishEffects();
+  if (queue.target != &dst || queue.effects.size() == kQueuedEffects) finishEffects();
   if (queue.effects.empty()) {
     queue.target = &dst;
-    queue.rowFirst = s.rowFirst;
-    queue.rowEnd = s.rowEnd;
     queue.area = 0.0;
+    queue.rowEnd = 0;
   }
-  queue.rowFirst = std::min(queue.rowFirst, s.rowFirst);
-  queue.rowEnd = std::max(queue.rowEnd, s.rowEnd);
   queue.area += s.area;
-  queue.effects.push_back({s.edges, s.rowFirst, s.rowEnd, s.area, zPlane, qPlane, attrPlanes,
-                           sampler, tex, depth.test ? depth.buffer : nullptr, param});
+  queue.rowEnd = std::max(queue.rowEnd, s.rowEnd);
+  queue.effects.push_back({s.edges, s.rowFirst, s.rowEnd, zPlane, qPlane, attrPlanes, sampler, tex,
+                           depth.test ? depth.buffer : nullptr, param});
 }
 
 void rasterTextured(Surface& dst, const ScreenVertex& a, const ScreenVertex& b,
@@ -867,11 +887,18 @@ bool nearerThanRow(const SpanLines& l, const uint32_t* zRow, int x0, int x1, int
 
 void reserveEffects() {
   g_effects.effects.reserve(kQueuedEffects);
+  g_effects.byFirstRow.reserve(kQueuedEffects);
 }
 
 void finishEffects() {
   EffectQueue& queue = g_effects;
   if (queue.effects.empty()) return;
+  queue.byFirstRow.clear();
+  for (size_t i = 0; i < queue.effects.size(); ++i) queue.byFirstRow.push_back(static_cast<int>(i));
+  std::sort(queue.byFirstRow.begin(), queue.byFirstRow.end(), [&](int a, int b) {
+    return queue.effects[static_cast<size_t>(a)].rowFirst <
+           queue.effects[static_cast<size_t>(b)].rowFirst;
+  });
   if (queue.area * 0.5 < kSplitPixels) {
     effectRows(&queue, -1, nullptr);
   } else {

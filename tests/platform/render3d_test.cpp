@@ -755,6 +755,36 @@ TEST_F(Render3dTest, WhateverComesBetweenQueuedEffectsSeesThemDrawn) {
   }
 }
 
+// More overlapping effects than the queue holds in one go: the first ones are drawn when it
+// fills, and every pixel still meets them all in the order they were drawn.
+TEST_F(Render3dTest, MoreEffectsThanTheQueueHoldsAreDrawnInOrder) {
+  const int picture = makeSoftTexture(64, 64, 10);
+  std::vector<Quad> puffs;
+  for (int k = 0; k < 400; ++k) {  // 800 triangles
+    puffs.push_back(facingQuad(VGet(static_cast<float>(k % 20) * 6 - 60,
+                                    static_cast<float>(k / 20) * 4 - 40, 150 + k * 0.5f),
+                               VGet(0, 0, 0), 25, false, 0, 1, 0, 1));
+  }
+  const auto frame = [&](bool reference) {
+    platform::useReferenceKernels(reference);
+    ClearDrawScreen();
+    SetWriteZBuffer3D(FALSE);
+    for (size_t k = 0; k < puffs.size(); ++k) {
+      SetDrawBlendMode(DX_BLENDMODE_ALPHA, static_cast<int>(60 + k % 190));
+      DrawPolygonIndexed3D(puffs[k].vertex, 4, puffs[k].index, 2, picture, TRUE);
+    }
+    std::vector<uint32_t> pixels = back().pixels;
+    platform::useReferenceKernels(false);
+    return pixels;
+  };
+  const std::vector<uint32_t> expected = frame(true);
+  const std::vector<uint32_t> drawn = frame(false);
+  size_t differing = 0;
+  for (size_t i = 0; i < drawn.size(); ++i) differing += drawn[i] != expected[i] ? 1 : 0;
+  EXPECT_EQ(differing, 0u);
+  EXPECT_NE(expected[300 * 1024 + 512], kBlack);  // the puffs cover the middle
+}
+
 // Numbers the camera and the vertices accept can still overflow on the way. With the near plane
 // almost at the eye, cutting a long edge there can round the new vertex onto the eye itself
 // (w = 0): such a polygon is not drawn (this one lies in a plane through the eye, edge-on). A
