@@ -805,6 +805,7 @@ void queueEffect(Surface& dst, const Setup& s, const Plane& zPlane, const Plane&
   queue.rowEnd = std::max(queue.rowEnd, s.rowEnd);
   queue.effects.push_back({s.edges, s.rowFirst, s.rowEnd, zPlane, qPlane, attrPlanes, sampler, tex,
                            depth.test ? depth.buffer : nullptr, param});
+  g_effectsQueued = true;
 }
 
 void rasterTextured(Surface& dst, const ScreenVertex& a, const ScreenVertex& b,
@@ -890,8 +891,11 @@ void reserveEffects() {
   g_effects.byFirstRow.reserve(kQueuedEffects);
 }
 
-void finishEffects() {
+bool g_effectsQueued = false;
+
+void drawQueuedEffects() {
   EffectQueue& queue = g_effects;
+  g_effectsQueued = false;
   if (queue.effects.empty()) return;
   queue.byFirstRow.clear();
   for (size_t i = 0; i < queue.effects.size(); ++i) queue.byFirstRow.push_back(static_cast<int>(i));

@@ -20,8 +20,13 @@ Surface* drawTarget();
 Surface* peekDrawTarget();
 
 // Draws the queued effects (see render3d.cpp). Everything that reads or changes pixels, depths or
-// images outside the 3D pipeline calls it first.
-void finishEffects();
+// images outside the 3D pipeline calls it first; it is called for every drawing, so the common
+// case, nothing queued, is checked here, inline.
+void drawQueuedEffects();
+extern bool g_effectsQueued;
+inline void finishEffects() {
+  if (g_effectsQueued) drawQueuedEffects();
+}
 // Makes room for the effect queue once, when the renderer starts.
 void reserveEffects();
 
