@@ -32,7 +32,7 @@ struct EffectConstants {
   __m512i pickLow, pickHigh;         // each pixel's alpha byte to its four channel lanes
   __m512i alphaBits, forceOpaque, far;
   __m512i sixteen, two, lastBase, width;
-  __m512 zero, lastU, lastV, one;
+  __m512 zero, lastU, lastV, one, groupStep;
 };
 
 VANTOREL_AVX512 inline EffectConstants effectConstants(const Sampler& s, uint32_t param) {
@@ -57,6 +57,7 @@ VANTOREL_AVX512 inline EffectConstants effectConstants(const Sampler& s, uint32_
   c.lastU = _mm512_set1_ps(s.lastU);
   c.lastV = _mm512_set1_ps(s.lastV);
   c.one = _mm512_set1_ps(1.0f);
+  c.groupStep = _mm512_set1_ps(16.0f);
   return c;
 }
 
@@ -204,8 +205,9 @@ VANTOREL_AVX512 void effectSpanOf(const TexturedSpan& t, const SpanLines& l, uin
   alignas(64) std::array<TexelPlace, kPlacedGroups> places;
   for (int block = x0; block < x1; block += 16 * kPlacedGroups) {
     const int blockEnd = std::min(x1, block + 16 * kPlacedGroups);
-    for (int x = block, g = 0; x < blockEnd; x += 16, ++g) {
-      const __m512 k = kAt(x - x0, lanes);
+    // k holds whole numbers far below 2^24: adding 16 is exact.
+    __m512 k = kAt(block - x0, lanes);
+    for (int x = block, g = 0; x < blockEnd; x += 16, ++g, k = _mm512_add_ps(k, c.groupStep)) {
       const __m512 w = SquareToView ? spanW : _mm512_div_ps(c.one, lineAt16(q, dq, k));
       const __m512i column = holdTexel16(_mm512_mul_ps(lineAt16(u, du, k), w), c.zero, c.lastU);
       const __m512i texelRow =
