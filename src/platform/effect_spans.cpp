@@ -1,8 +1,9 @@
 // Effects: plain textured spans blended over an opaque target, depth tested but not written (the
 // smoke and the tracers, most of a heavy frame's pixels). Where the processor has AVX-512 they are
-// sampled, tested and blended sixteen pixels at a time in one pass, one division for the sixteen.
-// Every step is texturedSpan's and the blend kernel's arithmetic, so the pixels are the same as on
-// any other processor.
+// drawn sixteen pixels at a time, one division for the sixteen, straight into the target: a span
+// works out where a block of groups' texels are, then reads, tests and blends them. Every step is
+// texturedSpan's and the blend kernel's arithmetic, so the pixels are the same as on any other
+// processor. render3d.cpp queues the effects and draws them row by row.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -125,8 +126,8 @@ VANTOREL_AVX512 inline __m512i holdTexel16(__m512 x, __m512 zero, __m512 last) {
 struct TexelPlace {
   __m512i lanes;
   const int* topRow;
-  const int* nextRow;  // the row below (the last row itself again at the picture's bottom)
-  __mmask16 below;     // lanes on the row below
+  const int* nextRow;   // the row below (the last row itself again at the picture's bottom)
+  __mmask16 lanesMask;  // row loads: the lanes on the row below; a gather: the lanes wanted
 };
 
 // Along a span the texel column and row each run one way only: `firstColumnLane` and
@@ -159,10 +160,11 @@ VANTOREL_AVX512 inline TexelPlace texelPlace(const int* pixels, int width, int h
 VANTOREL_AVX512 inline __m512i texelsAt(const TexelPlace& place, const int* pixels) {
   if (place.topRow) {
     return _mm512_mask_permutexvar_epi32(
-        _mm512_permutexvar_epi32(place.lanes, _mm512_loadu_si512(place.topRow)), place.below,
+        _mm512_permutexvar_epi32(place.lanes, _mm512_loadu_si512(place.topRow)), place.lanesMask,
         place.lanes, _mm512_loadu_si512(place.nextRow));
   }
-  return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), place.below, place.lanes, pixels, 4);
+  return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), place.lanesMask, place.lanes, pixels,
+                                     4);
 }
 
 // Pixel k of a span for the sixteen lanes of the group `first` pixels into it: whole numbers far
