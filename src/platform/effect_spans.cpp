@@ -254,12 +254,11 @@ VANTOREL_AVX512 void effectSpanOf(const TexturedSpan& t, const SpanLines& l, uin
   }
 }
 
-template <bool Test, bool SquareToView>
 using EffectLoop = void (*)(const TexturedSpan&, const SpanLines&, uint32_t*, const uint32_t*, int,
                             int, uint32_t);
 
 template <bool Test, bool SquareToView>
-EffectLoop<Test, SquareToView> effectLoopFor(uint32_t param) {
+EffectLoop effectLoopFor(uint32_t param) {
   return param == 255 ? &effectSpanOf<Test, SquareToView, false>
                       : &effectSpanOf<Test, SquareToView, true>;
 }
