@@ -29,8 +29,9 @@ namespace {
 
 // What every group of one effect span uses, worked out once for the span.
 struct EffectConstants {
-  __m512i c128, c257, c255, weight;  // 16-bit lanes; weight: the blend parameter
-  __m512i pickLow, pickHigh;         // each pixel's alpha byte to its four channel lanes
+  __m512i c128, c257, c255, weight;     // 16-bit lanes; weight: the blend parameter
+  __m512i pairBase, signBit, byteBias;  // 0xFF00 and 0x8000 a word, 0x80 a byte: see mixPairs
+  __m512i pickLow, pickHigh;            // each pixel's weight pair to its four channel pairs
   __m512i alphaBits, forceOpaque, far;
   __m512i sixteen, two, lastBase, width;
   __m512 zero, lastU, lastV, one, groupStep;
@@ -42,11 +43,13 @@ VANTOREL_AVX512 inline EffectConstants effectConstants(const Sampler& s, uint32_
   c.c257 = _mm512_set1_epi16(257);
   c.c255 = _mm512_set1_epi16(255);
   c.weight = _mm512_set1_epi16(static_cast<short>(param));
+  c.pairBase = _mm512_set1_epi16(static_cast<short>(0xFF00));
+  c.signBit = _mm512_set1_epi16(static_cast<short>(0x8000));
+  c.byteBias = _mm512_set1_epi8(static_cast<char>(0x80));
   // The low and the high pixel pair of every 128-bit lane, as the byte unpacks lay them out.
-  c.pickLow =
-      _mm512_broadcast_i32x4(_mm_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1));
-  c.pickHigh = _mm512_broadcast_i32x4(
-      _mm_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1));
+  c.pickLow = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5));
+  c.pickHigh =
+      _mm512_broadcast_i32x4(_mm_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13));
   c.alphaBits = _mm512_set1_epi32(static_cast<int>(kOpaque));
   c.forceOpaque = _mm512_set1_epi32(static_cast<int>(s.forceOpaque));
   c.far = _mm512_set1_epi32(static_cast<int>(DepthBuffer::kFarBits));
@@ -68,6 +71,9 @@ VANTOREL_AVX512 inline void keepInRegisters(EffectConstants& c) {
   VANTOREL_KEEP(c.c257);
   VANTOREL_KEEP(c.c255);
   VANTOREL_KEEP(c.weight);
+  VANTOREL_KEEP(c.pairBase);
+  VANTOREL_KEEP(c.signBit);
+  VANTOREL_KEEP(c.byteBias);
   VANTOREL_KEEP(c.pickLow);
   VANTOREL_KEEP(c.pickHigh);
   VANTOREL_KEEP(c.alphaBits);
@@ -86,25 +92,36 @@ VANTOREL_AVX512 inline __m512i div255x32(__m512i x, const EffectConstants& c) {
   return _mm512_mulhi_epu16(_mm512_add_epi16(x, c.c128), c.c257);
 }
 
-// div255(s * a + d * (255 - a)) on thirty-two 16-bit channel lanes.
-VANTOREL_AVX512 inline __m512i mix32(__m512i s, __m512i d, __m512i a, const EffectConstants& c) {
-  const __m512i rest = _mm512_sub_epi16(c.c255, a);
-  return div255x32(_mm512_add_epi16(_mm512_mullo_epi16(s, a), _mm512_mullo_epi16(d, rest)), c);
+// Each pixel's weight a (its alpha, times the blend parameter where Weighted) as the byte pair
+// a, 255 - a at the bottom of its lane: 0xFF00 - 255 a.
+template <bool Weighted>
+VANTOREL_AVX512 inline __m512i weightPairs(__m512i s, const EffectConstants& c) {
+  __m512i a = _mm512_srli_epi32(s, 24);
+  if constexpr (Weighted) a = div255x32(_mm512_mullo_epi16(a, c.weight), c);
+  return _mm512_sub_epi16(c.pairBase, _mm512_mullo_epi16(a, c.c255));
+}
+
+// div255(s a + d (255 - a)) on thirty-two channels, from their weight pairs and their interleaved
+// source and target bytes, each less 128 so that it is a signed byte. One multiply-add then gives
+// s a + d (255 - a) - 128 * 255 in [-32640, 32385], without saturating; flipping its sign bit adds
+// the 32640 back and div255's rounding 128 with it.
+VANTOREL_AVX512 inline __m512i mixPairs(__m512i weights, __m512i biasedPairs,
+                                        const EffectConstants& c) {
+  const __m512i rounded = _mm512_xor_si512(_mm512_maddubs_epi16(weights, biasedPairs), c.signBit);
+  return _mm512_mulhi_epu16(rounded, c.c257);
 }
 
 // Sixteen source pixels over sixteen opaque ones, each weighted by div255(its alpha * param)
 // where Weighted (by its alpha alone otherwise, param being 255): overOpaque() lane by lane.
 template <bool Weighted>
 VANTOREL_AVX512 inline __m512i overOpaque16(__m512i s, __m512i d, const EffectConstants& c) {
-  const __m512i zero = _mm512_setzero_si512();
-  __m512i aLo = _mm512_shuffle_epi8(s, c.pickLow);
-  __m512i aHi = _mm512_shuffle_epi8(s, c.pickHigh);
-  if constexpr (Weighted) {
-    aLo = div255x32(_mm512_mullo_epi16(aLo, c.weight), c);
-    aHi = div255x32(_mm512_mullo_epi16(aHi, c.weight), c);
-  }
-  const __m512i lo = mix32(_mm512_unpacklo_epi8(s, zero), _mm512_unpacklo_epi8(d, zero), aLo, c);
-  const __m512i hi = mix32(_mm512_unpackhi_epi8(s, zero), _mm512_unpackhi_epi8(d, zero), aHi, c);
+  const __m512i pairs = weightPairs<Weighted>(s, c);
+  const __m512i sb = _mm512_xor_si512(s, c.byteBias);
+  const __m512i db = _mm512_xor_si512(d, c.byteBias);
+  const __m512i lo =
+      mixPairs(_mm512_shuffle_epi8(pairs, c.pickLow), _mm512_unpacklo_epi8(sb, db), c);
+  const __m512i hi =
+      mixPairs(_mm512_shuffle_epi8(pairs, c.pickHigh), _mm512_unpackhi_epi8(sb, db), c);
   return _mm512_or_si512(_mm512_packus_epi16(lo, hi), c.alphaBits);
 }
 
