@@ -1,6 +1,6 @@
 // The whole game started on the scripted back end in a chosen scene, as the benchmarks drive it:
 // the same start-up as the real game (objects, depth buffer on, drawing to the back buffer) in
-// the source tree's game directory, and the same shutdown.
+// the source tree's game directory, and the same shutdown, with the random numbers seeded afresh.
 #pragma once
 
 #include "frame/frame.h"
@@ -12,6 +12,9 @@
 class GameSession {
  public:
   explicit GameSession(int scene) : dir_(VANTOREL_SOURCE_DIR) {
+    // The replay runner's default seed: every benchmark throws the same smoke whichever ones ran
+    // before it in the process.
+    platform::seedRandom(1);
     platform::useBackend(&backend_);
     SetGraphMode(1024, 600, 32, 60);
     DxLib_Init();
