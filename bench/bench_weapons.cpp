@@ -1,7 +1,8 @@
 // Cost of the heaviest play passes, cockpit included, on the scripted back end (its waits cost no
 // real time): both guns firing with every one of the 80 bullets of each arm in flight, and both
 // smoke dischargers firing with all ten bursts of each arm alive and overlapping in front of the
-// eye. A calm pass (nothing fired, nothing in flight) is measured beside them.
+// eye. A calm pass (nothing fired, nothing in flight) is measured beside them, and the steady
+// pass's smoke once more on its own (see BM_SmokeSteadyEffects).
 // Every pass starts again from the same captured state, clock included, so a long run neither
 // empties the magazines nor lets the effects expire.
 #include <benchmark/benchmark.h>
@@ -15,6 +16,7 @@
 #include "frame/frame.h"
 #include "input/input_state.h"
 #include "platform/platform.h"
+#include "platform/render_state.h"
 #include "settings/config.h"
 #include "weapons/arms.h"
 
@@ -200,6 +202,27 @@ void BM_SmokeSteadyPass(benchmark::State& state) {
   runFrom(state, game, ArmsGame::firing());
 }
 BENCHMARK(BM_SmokeSteadyPass)->Unit(benchmark::kMicrosecond);
+
+// The effects the steady smoke pass queued (its puffs and tracers), recorded once and drawn again
+// and again on one thread over a screen of their own: the effect loops alone, without the rest
+// of the frame or the second thread. On a shared machine this moves far less from run to run than
+// a whole pass, so two builds of the loops can be told apart by a few per cent.
+void BM_SmokeSteadyEffects(benchmark::State& state) {
+  ArmsGame game;
+  loadSteadySmoke(game);
+  game.restore();
+  platform::EffectRecording recording;
+  platform::recordEffects(&recording);
+  game.pass(ArmsGame::firing());
+  platform::recordEffects(nullptr);
+  platform::Surface screen;
+  screen.width = 1024;
+  screen.height = 600;
+  screen.pixels.assign(static_cast<size_t>(screen.width) * screen.height, 0xFF304858u);
+  for (auto _ : state) platform::replayEffects(recording, screen);
+  state.counters["effects"] = static_cast<double>(recording.effectCount());
+}
+BENCHMARK(BM_SmokeSteadyEffects)->Unit(benchmark::kMicrosecond);
 
 void BM_SmokeFullPass(benchmark::State& state) {
   ArmsGame game;

@@ -742,6 +742,22 @@ struct EffectQueue {
 };
 
 EffectQueue g_effects;
+EffectRecording* g_recording = nullptr;
+
+}  // namespace
+
+struct EffectRecording::Queues {
+  std::vector<EffectQueue> drawn;  // each with the size of its target, not the target itself
+  std::vector<std::array<int, 2>> sizes;
+
+  void keep(const EffectQueue& queue) {
+    drawn.push_back(queue);
+    drawn.back().target = nullptr;
+    sizes.push_back({queue.target->width, queue.target->height});
+  }
+};
+
+namespace {
 
 // Effects join a set of live ones at their first rows and leave it after their last; each row
 // of part `part` takes the live ones in the order they were drawn.
@@ -903,6 +919,7 @@ void drawQueuedEffects() {
     return queue.effects[static_cast<size_t>(a)].rowFirst <
            queue.effects[static_cast<size_t>(b)].rowFirst;
   });
+  if (g_recording) g_recording->queues->keep(queue);
   if (queue.area * 0.5 < kSplitPixels) {
     effectRows(&queue, -1, nullptr);
   } else {
@@ -910,6 +927,32 @@ void drawQueuedEffects() {
   }
   queue.effects.clear();
   queue.target = nullptr;
+}
+
+EffectRecording::EffectRecording() : queues(std::make_unique<Queues>()) {}
+EffectRecording::~EffectRecording() {
+  if (g_recording == this) g_recording = nullptr;
+}
+size_t EffectRecording::effectCount() const {
+  size_t count = 0;
+  for (const EffectQueue& queue : queues->drawn) count += queue.effects.size();
+  return count;
+}
+
+void recordEffects(EffectRecording* into) {
+  finishEffects();  // what was queued before belongs to no recording
+  g_recording = into;
+}
+
+void replayEffects(EffectRecording& recording, Surface& target) {
+  EffectRecording::Queues& queues = *recording.queues;
+  for (size_t i = 0; i < queues.drawn.size(); ++i) {
+    if (queues.sizes[i] != std::array<int, 2>{target.width, target.height}) continue;
+    EffectQueue& queue = queues.drawn[i];
+    queue.target = &target;
+    effectRows(&queue, -1, nullptr);
+    queue.target = nullptr;
+  }
 }
 
 void resetCamera() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/surface.h"
 
@@ -29,6 +30,23 @@ inline void finishEffects() {
 }
 // Makes room for the effect queue once, when the renderer starts.
 void reserveEffects();
+
+// For measuring effect drawing on its own, apart from the rest of the frame and from the second
+// thread: while recording, every queue of effects drawn is also kept, and replayEffects draws all
+// of them again, on the calling thread, onto `target`. The pictures and the depth buffer they read
+// must still be alive; queues drawn onto a target of another size are left out.
+class EffectRecording {
+ public:
+  EffectRecording();
+  ~EffectRecording();
+  EffectRecording(const EffectRecording&) = delete;
+  EffectRecording& operator=(const EffectRecording&) = delete;
+  size_t effectCount() const;
+  struct Queues;
+  std::unique_ptr<Queues> queues;
+};
+void recordEffects(EffectRecording* into);  // nullptr stops recording
+void replayEffects(EffectRecording& recording, Surface& target);
 
 struct BlendState {
   int mode = 0;  // DX_BLENDMODE_*

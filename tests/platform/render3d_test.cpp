@@ -785,6 +785,45 @@ TEST_F(Render3dTest, MoreEffectsThanTheQueueHoldsAreDrawnInOrder) {
   EXPECT_NE(expected[300 * 1024 + 512], kBlack);  // the puffs cover the middle
 }
 
+// A recording of the effects keeps every queue drawn while it lasts (here two: the puffs overflow
+// one queue), and drawing them again onto the picture they started from gives the same pixels.
+TEST_F(Render3dTest, RecordedEffectsDrawnAgainLeaveTheSamePixels) {
+  if (!platform::cpuHasAvx512())
+    GTEST_SKIP() << "effects are queued only where the effect loops run";
+  const int picture = makeSoftTexture(120, 120, 11);
+  ClearDrawScreen();
+  for (size_t i = 0; i < back().pixels.size(); ++i) {
+    back().pixels[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+  }
+  platform::Surface again = back();
+  SetWriteZBuffer3D(FALSE);
+  platform::EffectRecording recording;
+  platform::recordEffects(&recording);
+  for (int k = 0; k < 300; ++k) {  // 600 triangles
+    const Quad puff = facingQuad(VGet(static_cast<float>(k % 15) * 8 - 60,
+                                      static_cast<float>(k / 15) * 5 - 50, 120 + k * 0.5f),
+                                 VGet(0, 0, 0), 30, false, 0, 1, 0, 1);
+    SetDrawBlendMode(DX_BLENDMODE_ALPHA, 40 + k % 200);
+    DrawPolygonIndexed3D(puff.vertex, 4, puff.index, 2, picture, TRUE);
+  }
+  platform::recordEffects(nullptr);
+  EXPECT_EQ(recording.effectCount(), 600u);
+  ASSERT_NE(again.pixels, back().pixels);
+  platform::replayEffects(recording, again);
+  size_t differing = 0;
+  for (size_t i = 0; i < again.pixels.size(); ++i) {
+    differing += again.pixels[i] != back().pixels[i] ? 1 : 0;
+  }
+  EXPECT_EQ(differing, 0u);
+  // A screen of another size is not drawn on.
+  platform::Surface small;
+  small.width = 64;
+  small.height = 64;
+  small.pixels.assign(64 * 64, kBlack);
+  platform::replayEffects(recording, small);
+  EXPECT_EQ(small.pixels, std::vector<uint32_t>(64 * 64, kBlack));
+}
+
 // Numbers the camera and the vertices accept can still overflow on the way. With the near plane
 // almost at the eye, cutting a long edge there can round the new vertex onto the eye itself
 // (w = 0): such a polygon is not drawn (this one lies in a plane through the eye, edge-on). A
