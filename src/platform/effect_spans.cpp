@@ -5,7 +5,6 @@
 // texturedSpan's and the blend kernel's arithmetic, so the pixels are the same as on any other
 // processor. render3d.cpp queues the effects and draws them row by row.
 #include <algorithm>
-#include <array>
 #include <cstdint>
 
 #if defined(__x86_64__)
@@ -135,25 +134,16 @@ VANTOREL_AVX512 inline __m512i holdTexel16(__m512 x, __m512 zero, __m512 last) {
   return _mm512_cvttps_epi32(_mm512_min_ps(_mm512_max_ps(x, zero), last));
 }
 
-// Where the texels of one group of sixteen pixels are, worked out ahead of reading them. Where
-// they lie within sixteen columns of one or two neighbouring rows (a magnified picture, the common
-// case), row loads and permutes stand in for the gather: `lanes` holds each lane's column from
-// the first one loaded and `topRow` that first texel. Otherwise `topRow` is null and `lanes` holds
-// each lane's offset into the picture, to gather.
-struct TexelPlace {
-  __m512i lanes;
-  const int* topRow;
-  const int* nextRow;   // the row below (the last row itself again at the picture's bottom)
-  __mmask16 lanesMask;  // row loads: the lanes on the row below; a gather: the lanes wanted
-};
-
-// Along a span the texel column and row each run one way only: `firstColumnLane` and
+// The texels of one group of sixteen pixels. Where they lie within sixteen columns of one or two
+// neighbouring rows (a magnified picture, the common case), row loads and permutes stand in for
+// the gather. Along a span the texel column and row each run one way only: `firstColumnLane` and
 // `firstRowLane` (each all 0 or all 15) pick the lanes that hold the group's smallest. Pictures
-// narrower than a group are always gathered.
-VANTOREL_AVX512 inline TexelPlace texelPlace(const int* pixels, int width, int height,
-                                             const EffectConstants& c, __m512i firstColumnLane,
-                                             __m512i firstRowLane, __m512i column, __m512i texelRow,
-                                             __mmask16 wanted) {
+// narrower than a group are always gathered. Offsets into a picture fit in 32 bits: no side is
+// longer than kMaxPngSide.
+VANTOREL_AVX512 inline __m512i texelsOf(const int* pixels, int width, int height,
+                                        const EffectConstants& c, __m512i firstColumnLane,
+                                        __m512i firstRowLane, __m512i column, __m512i texelRow,
+                                        __mmask16 wanted) {
   const __m512i base =
       _mm512_min_epi32(_mm512_permutexvar_epi32(firstColumnLane, column), c.lastBase);
   const __m512i top = _mm512_permutexvar_epi32(firstRowLane, texelRow);
@@ -162,26 +152,21 @@ VANTOREL_AVX512 inline TexelPlace texelPlace(const int* pixels, int width, int h
   const __mmask16 near =
       _mm512_cmplt_epu32_mask(index, c.sixteen) & _mm512_cmplt_epu32_mask(down, c.two);
   if (width >= 16 && (near & wanted) == wanted) {
-    const int topIndex = _mm512_cvtsi512_si32(top);
-    const int* topRow =
-        pixels + static_cast<ptrdiff_t>(topIndex) * width + _mm512_cvtsi512_si32(base);
-    return {index, topRow, topIndex + 1 < height ? topRow + width : topRow,
-            _mm512_mask_cmpneq_epi32_mask(wanted, down, _mm512_setzero_si512())};
-  }
-  return {_mm512_add_epi32(_mm512_mullo_epi32(texelRow, c.width), column), nullptr, nullptr,
-          wanted};
-}
-
-// The texels at `place`. The next row is read whether or not a lane wants it: a branch on it
-// would go each way by turns as a span crosses texel rows.
-VANTOREL_AVX512 inline __m512i texelsAt(const TexelPlace& place, const int* pixels) {
-  if (place.topRow) {
+    // One lane's offset leaves the vectors instead of its row and column apart.
+    const int offset =
+        _mm512_cvtsi512_si32(_mm512_add_epi32(_mm512_mullo_epi32(top, c.width), base));
+    const int* topRow = pixels + offset;
+    // The row below, or the last row itself again at the picture's bottom. It is read whether or
+    // not a lane wants it: a branch on it would go each way by turns as a span crosses rows.
+    const int* nextRow = offset < width * (height - 1) ? topRow + width : topRow;
+    const __mmask16 lower = _mm512_mask_cmpneq_epi32_mask(wanted, down, _mm512_setzero_si512());
     return _mm512_mask_permutexvar_epi32(
-        _mm512_permutexvar_epi32(place.lanes, _mm512_loadu_si512(place.topRow)), place.lanesMask,
-        place.lanes, _mm512_loadu_si512(place.nextRow));
+        _mm512_permutexvar_epi32(index, _mm512_loadu_si512(topRow)), lower, index,
+        _mm512_loadu_si512(nextRow));
   }
-  return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), place.lanesMask, place.lanes, pixels,
-                                     4);
+  return _mm512_mask_i32gather_epi32(
+      _mm512_setzero_si512(), wanted,
+      _mm512_add_epi32(_mm512_mullo_epi32(texelRow, c.width), column), pixels, 4);
 }
 
 // Pixel k of a span for the sixteen lanes of the group `first` pixels into it: whole numbers far
@@ -195,10 +180,11 @@ inline __mmask16 wantedAt(int left) {
   return static_cast<__mmask16>(left >= 16 ? 0xFFFFu : (1u << left) - 1);
 }
 
-// Groups a span works out the texel places of before it reads them: the places come from a long
-// chain of steps (division, rounding, a vector lane to an address), the reads and blends from
-// short ones, so that apart each runs at its own pace.
-constexpr int kPlacedGroups = 16;
+// Groups a span fetches the texels of before it blends them: fetching takes a long chain of steps
+// (division, rounding, a vector lane to an address, the loads), blending short ones, so that apart
+// each runs at its own pace. Blocks of four groups take about 14 % longer; working out only where
+// the texels are first and loading them with the blends, as this loop once did, about 19 % longer.
+constexpr int kFetchedGroups = 16;
 
 // texturedSpan and the blend kernel for an effect span, sixteen pixels at a time: the same texel
 // positions and depths as the scalar loop, lane for lane.
@@ -221,9 +207,9 @@ VANTOREL_AVX512 void effectSpanOf(const TexturedSpan& t, const SpanLines& l, uin
   const __m512i spanRow = _mm512_set1_epi32(firstTexelRow(l, s));
   keepInRegisters(c);
   const __m512 lanes = _mm512_setr_ps(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  alignas(64) std::array<TexelPlace, kPlacedGroups> places;
-  for (int block = x0; block < x1; block += 16 * kPlacedGroups) {
-    const int blockEnd = std::min(x1, block + 16 * kPlacedGroups);
+  alignas(64) __m512i texels[kFetchedGroups];
+  for (int block = x0; block < x1; block += 16 * kFetchedGroups) {
+    const int blockEnd = std::min(x1, block + 16 * kFetchedGroups);
     // k holds whole numbers far below 2^24: adding 16 is exact.
     __m512 k = kAt(block - x0, lanes);
     for (int x = block, g = 0; x < blockEnd; x += 16, ++g, k = _mm512_add_ps(k, c.groupStep)) {
@@ -232,13 +218,12 @@ VANTOREL_AVX512 void effectSpanOf(const TexturedSpan& t, const SpanLines& l, uin
       const __m512i texelRow =
           SquareToView ? spanRow
                        : holdTexel16(_mm512_mul_ps(lineAt16(v, dv, k), w), c.zero, c.lastV);
-      places[static_cast<size_t>(g)] = texelPlace(pixels, width, s.height, c, firstColumnLane,
-                                                  firstRowLane, column, texelRow, wantedAt(x1 - x));
+      texels[g] = texelsOf(pixels, width, s.height, c, firstColumnLane, firstRowLane, column,
+                           texelRow, wantedAt(x1 - x));
     }
     for (int x = block, g = 0; x < blockEnd; x += 16, ++g) {
       const __mmask16 wanted = wantedAt(x1 - x);
-      const __m512i src =
-          _mm512_or_si512(texelsAt(places[static_cast<size_t>(g)], pixels), c.forceOpaque);
+      const __m512i src = _mm512_or_si512(texels[g], c.forceOpaque);
       // Clear texels, the margins of most effect pictures, change nothing: their depths are not
       // read.
       __mmask16 shown = _mm512_mask_test_epi32_mask(wanted, src, c.alphaBits);
