@@ -134,7 +134,10 @@ VANTOREL_AVX512 inline __m512i holdTexel16(__m512 x, __m512 zero, __m512 last) {
   return _mm512_cvttps_epi32(_mm512_min_ps(_mm512_max_ps(x, zero), last));
 }
 
-// The texels of one group of sixteen pixels. Where they lie within sixteen columns of one or two
+// The texels of one group of sixteen pixels, every lane of it, past the span's end too: positions
+// there are held within the picture like any other, so the loads stay inside it, and the blend
+// leaves their texels out. (Fetching only the lanes in the span costs a branch and a mask a
+// group, about 5 % of the loop.) Where the texels lie within sixteen columns of one or two
 // neighbouring rows (a magnified picture, the common case), row loads and permutes stand in for
 // the gather. Along a span the texel column and row each run one way only: `firstColumnLane` and
 // `firstRowLane` (each all 0 or all 15) pick the lanes that hold the group's smallest. Pictures
@@ -142,8 +145,7 @@ VANTOREL_AVX512 inline __m512i holdTexel16(__m512 x, __m512 zero, __m512 last) {
 // longer than kMaxPngSide.
 VANTOREL_AVX512 inline __m512i texelsOf(const int* pixels, int width, int height,
                                         const EffectConstants& c, __m512i firstColumnLane,
-                                        __m512i firstRowLane, __m512i column, __m512i texelRow,
-                                        __mmask16 wanted) {
+                                        __m512i firstRowLane, __m512i column, __m512i texelRow) {
   const __m512i base =
       _mm512_min_epi32(_mm512_permutexvar_epi32(firstColumnLane, column), c.lastBase);
   const __m512i top = _mm512_permutexvar_epi32(firstRowLane, texelRow);
@@ -151,7 +153,7 @@ VANTOREL_AVX512 inline __m512i texelsOf(const int* pixels, int width, int height
   const __m512i down = _mm512_sub_epi32(texelRow, top);
   const __mmask16 near =
       _mm512_cmplt_epu32_mask(index, c.sixteen) & _mm512_cmplt_epu32_mask(down, c.two);
-  if (width >= 16 && (near & wanted) == wanted) {
+  if (width >= 16 && near == 0xFFFF) {
     // One lane's offset leaves the vectors instead of its row and column apart.
     const int offset =
         _mm512_cvtsi512_si32(_mm512_add_epi32(_mm512_mullo_epi32(top, c.width), base));
@@ -159,14 +161,13 @@ VANTOREL_AVX512 inline __m512i texelsOf(const int* pixels, int width, int height
     // The row below, or the last row itself again at the picture's bottom. It is read whether or
     // not a lane wants it: a branch on it would go each way by turns as a span crosses rows.
     const int* nextRow = offset < width * (height - 1) ? topRow + width : topRow;
-    const __mmask16 lower = _mm512_mask_cmpneq_epi32_mask(wanted, down, _mm512_setzero_si512());
+    const __mmask16 lower = _mm512_cmpneq_epi32_mask(down, _mm512_setzero_si512());
     return _mm512_mask_permutexvar_epi32(
         _mm512_permutexvar_epi32(index, _mm512_loadu_si512(topRow)), lower, index,
         _mm512_loadu_si512(nextRow));
   }
-  return _mm512_mask_i32gather_epi32(
-      _mm512_setzero_si512(), wanted,
-      _mm512_add_epi32(_mm512_mullo_epi32(texelRow, c.width), column), pixels, 4);
+  return _mm512_i32gather_epi32(_mm512_add_epi32(_mm512_mullo_epi32(texelRow, c.width), column),
+                                pixels, 4);
 }
 
 // Pixel k of a span for the sixteen lanes of the group `first` pixels into it: whole numbers far
@@ -218,8 +219,8 @@ VANTOREL_AVX512 void effectSpanOf(const TexturedSpan& t, const SpanLines& l, uin
       const __m512i texelRow =
           SquareToView ? spanRow
                        : holdTexel16(_mm512_mul_ps(lineAt16(v, dv, k), w), c.zero, c.lastV);
-      texels[g] = texelsOf(pixels, width, s.height, c, firstColumnLane, firstRowLane, column,
-                           texelRow, wantedAt(x1 - x));
+      texels[g] =
+          texelsOf(pixels, width, s.height, c, firstColumnLane, firstRowLane, column, texelRow);
     }
     for (int x = block, g = 0; x < blockEnd; x += 16, ++g) {
       const __mmask16 wanted = wantedAt(x1 - x);
