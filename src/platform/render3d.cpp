@@ -586,19 +586,30 @@ float nearestDepthOfScalar(const uint32_t* zRow, int width) {
 }
 
 #if defined(__x86_64__)
+// Eight depths as floats, NaNs flagged in `unordered`; a NaN leaves `nearest` as it was.
+VANTOREL_AVX2 inline void takeNearest(const uint32_t* eight, __m256i far, __m256& nearest,
+                                      __m256& unordered) {
+  const __m256 depth = _mm256_castsi256_ps(
+      _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(eight)), far));
+  unordered = _mm256_or_ps(unordered, _mm256_cmp_ps(depth, depth, _CMP_UNORD_Q));
+  nearest = _mm256_min_ps(depth, nearest);
+}
+
+// Four minimums side by side: one chain of them waits on each one before it. The nearest depth
+// is the same whichever way they are taken.
 VANTOREL_AVX2 float nearestDepthOfAvx2(const uint32_t* zRow, int width) {
   const __m256i far = _mm256_set1_epi32(static_cast<int>(DepthBuffer::kFarBits));
-  __m256 nearest = _mm256_set1_ps(1.0f);
+  __m256 nearest[4] = {_mm256_set1_ps(1.0f), _mm256_set1_ps(1.0f), _mm256_set1_ps(1.0f),
+                       _mm256_set1_ps(1.0f)};
   __m256 unordered = _mm256_setzero_ps();
   int x = 0;
-  for (; x + 8 <= width; x += 8) {
-    const __m256 depth = _mm256_castsi256_ps(
-        _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(zRow + x)), far));
-    unordered = _mm256_or_ps(unordered, _mm256_cmp_ps(depth, depth, _CMP_UNORD_Q));
-    nearest = _mm256_min_ps(depth, nearest);  // a NaN depth leaves `nearest`, and is flagged
+  for (; x + 32 <= width; x += 32) {
+    for (int k = 0; k < 4; ++k) takeNearest(zRow + x + 8 * k, far, nearest[k], unordered);
   }
+  for (; x + 8 <= width; x += 8) takeNearest(zRow + x, far, nearest[0], unordered);
   alignas(32) float lanes[8];
-  _mm256_store_ps(lanes, nearest);
+  _mm256_store_ps(lanes, _mm256_min_ps(_mm256_min_ps(nearest[0], nearest[1]),
+                                       _mm256_min_ps(nearest[2], nearest[3])));
   const float tail = nearestDepthOfScalar(zRow + x, width - x);
   if (_mm256_movemask_ps(unordered) != 0) return -std::numeric_limits<float>::infinity();
   return std::min(tail, *std::min_element(lanes, lanes + 8));
