@@ -181,6 +181,42 @@ inline __mmask16 wantedAt(int left) {
   return static_cast<__mmask16>(left >= 16 ? 0xFFFFu : (1u << left) - 1);
 }
 
+// Blends the `wanted` lanes of one group of sixteen texels over the pixels from `x` of `row`,
+// depth tested against `zRow` where Test. Whole: all sixteen lanes are wanted (every group of a
+// span but its last), so the group is read and written whole (masked stores are slow on some
+// processors); the last one is masked so that no pixel past the span is touched.
+template <bool Test, bool Weighted, bool Whole>
+VANTOREL_AVX512 inline void blendGroup(__m512i texels, uint32_t* row, const uint32_t* zRow, int x,
+                                       __mmask16 wanted, __m512 z, __m512 dz, __m512 k,
+                                       const EffectConstants& c) {
+  const __m512i src = _mm512_or_si512(texels, c.forceOpaque);
+  // Clear texels, the margins of most effect pictures, change nothing: their depths are not read.
+  __mmask16 shown = _mm512_mask_test_epi32_mask(wanted, src, c.alphaBits);
+  if (shown == 0) return;
+  if constexpr (Test) {
+    const __m512 zf = _mm512_min_ps(_mm512_max_ps(lineAt16(z, dz, k), c.zero), c.one);
+    const __m512i stored = _mm512_maskz_loadu_epi32(shown, zRow + x);
+    shown = _mm512_mask_cmp_ps_mask(shown, zf, _mm512_castsi512_ps(_mm512_xor_si512(stored, c.far)),
+                                    _CMP_LE_OQ);
+    if (shown == 0) return;
+  }
+  // Solid texels at full weight are copied, as the kernels copy them.
+  bool copy = false;
+  if constexpr (!Weighted) {
+    copy = _mm512_mask_cmpeq_epi32_mask(shown, _mm512_and_si512(src, c.alphaBits), c.alphaBits) ==
+           shown;
+  }
+  uint32_t* at = row + x;
+  if constexpr (Whole) {
+    const __m512i d = _mm512_loadu_si512(at);
+    const __m512i out = copy ? src : overOpaque16<Weighted>(src, d, c);
+    _mm512_storeu_si512(at, _mm512_mask_blend_epi32(shown, d, out));
+  } else {
+    const __m512i d = _mm512_maskz_loadu_epi32(shown, at);
+    _mm512_mask_storeu_epi32(at, shown, copy ? src : overOpaque16<Weighted>(src, d, c));
+  }
+}
+
 // Groups a span fetches the texels of before it blends them: fetching takes a long chain of steps
 // (division, rounding, a vector lane to an address, the loads), blending short ones, so that apart
 // each runs at its own pace. Blocks of four groups take about 14 % longer; working out only where
@@ -223,35 +259,12 @@ VANTOREL_AVX512 void effectSpanOf(const TexturedSpan& t, const SpanLines& l, uin
           texelsOf(pixels, width, s.height, c, firstColumnLane, firstRowLane, column, texelRow);
     }
     for (int x = block, g = 0; x < blockEnd; x += 16, ++g) {
-      const __mmask16 wanted = wantedAt(x1 - x);
-      const __m512i src = _mm512_or_si512(texels[g], c.forceOpaque);
-      // Clear texels, the margins of most effect pictures, change nothing: their depths are not
-      // read.
-      __mmask16 shown = _mm512_mask_test_epi32_mask(wanted, src, c.alphaBits);
-      if (shown == 0) continue;
-      if constexpr (Test) {
-        const __m512 zf =
-            _mm512_min_ps(_mm512_max_ps(lineAt16(z, dz, kAt(x - x0, lanes)), c.zero), c.one);
-        const __m512i stored = _mm512_maskz_loadu_epi32(shown, zRow + x);
-        shown = _mm512_mask_cmp_ps_mask(
-            shown, zf, _mm512_castsi512_ps(_mm512_xor_si512(stored, c.far)), _CMP_LE_OQ);
-        if (shown == 0) continue;
-      }
-      // Solid texels at full weight are copied, as the kernels copy them. Whole groups are read
-      // and written whole (masked stores are slow on some processors); the last one of a span is
-      // masked so that no pixel past it is touched.
-      bool copy = false;
-      if constexpr (!Weighted) {
-        copy = _mm512_mask_cmpeq_epi32_mask(shown, _mm512_and_si512(src, c.alphaBits),
-                                            c.alphaBits) == shown;
-      }
-      if (wanted == 0xFFFF) {
-        const __m512i d = _mm512_loadu_si512(row + x);
-        const __m512i out = copy ? src : overOpaque16<Weighted>(src, d, c);
-        _mm512_storeu_si512(row + x, _mm512_mask_blend_epi32(shown, d, out));
+      const __m512 groupK = kAt(x - x0, lanes);  // for the depths
+      if (x + 16 <= x1) {
+        blendGroup<Test, Weighted, true>(texels[g], row, zRow, x, 0xFFFF, z, dz, groupK, c);
       } else {
-        const __m512i d = _mm512_maskz_loadu_epi32(shown, row + x);
-        _mm512_mask_storeu_epi32(row + x, shown, copy ? src : overOpaque16<Weighted>(src, d, c));
+        blendGroup<Test, Weighted, false>(texels[g], row, zRow, x, wantedAt(x1 - x), z, dz, groupK,
+                                          c);
       }
     }
   }
