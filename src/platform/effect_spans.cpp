@@ -1,7 +1,7 @@
 // Effects: plain textured spans blended over an opaque target, depth tested but not written (the
 // smoke and the tracers, most of a heavy frame's pixels). Where the processor has AVX-512 they are
 // drawn sixteen pixels at a time, one division for the sixteen, straight into the target: a span
-// works out where a block of groups' texels are, then reads, tests and blends them. Every step is
+// fetches the texels of a block of groups, then tests and blends them. Every step is
 // texturedSpan's and the blend kernel's arithmetic, so the pixels are the same as on any other
 // processor. render3d.cpp queues the effects and draws them row by row.
 #include <algorithm>
