@@ -758,13 +758,15 @@ EffectRecording* g_recording = nullptr;
 }  // namespace
 
 struct EffectRecording::Queues {
-  std::vector<EffectQueue> drawn;  // each with the size of its target, not the target itself
-  std::vector<std::array<int, 2>> sizes;
+  struct Drawn {
+    EffectQueue queue;  // its target left out: only the target's size is kept
+    int width, height;
+  };
+  std::vector<Drawn> drawn;
 
   void keep(const EffectQueue& queue) {
-    drawn.push_back(queue);
-    drawn.back().target = nullptr;
-    sizes.push_back({queue.target->width, queue.target->height});
+    drawn.push_back({queue, queue.target->width, queue.target->height});
+    drawn.back().queue.target = nullptr;
   }
 };
 
@@ -946,7 +948,7 @@ EffectRecording::~EffectRecording() {
 }
 size_t EffectRecording::effectCount() const {
   size_t count = 0;
-  for (const EffectQueue& queue : queues->drawn) count += queue.effects.size();
+  for (const Queues::Drawn& drawn : queues->drawn) count += drawn.queue.effects.size();
   return count;
 }
 
@@ -956,13 +958,11 @@ void recordEffects(EffectRecording* into) {
 }
 
 void replayEffects(EffectRecording& recording, Surface& target) {
-  EffectRecording::Queues& queues = *recording.queues;
-  for (size_t i = 0; i < queues.drawn.size(); ++i) {
-    if (queues.sizes[i] != std::array<int, 2>{target.width, target.height}) continue;
-    EffectQueue& queue = queues.drawn[i];
-    queue.target = &target;
-    effectRows(&queue, -1, nullptr);
-    queue.target = nullptr;
+  for (EffectRecording::Queues::Drawn& drawn : recording.queues->drawn) {
+    if (drawn.width != target.width || drawn.height != target.height) continue;
+    drawn.queue.target = &target;
+    effectRows(&drawn.queue, -1, nullptr);
+    drawn.queue.target = nullptr;
   }
 }
 
