@@ -5,7 +5,9 @@
 // texturedSpan's and the blend kernel's arithmetic, so the pixels are the same as on any other
 // processor. render3d.cpp queues the effects and draws them row by row.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <utility>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -16,6 +18,94 @@
 #include "platform/spans.h"
 
 namespace platform {
+
+ShownDisc shownDiscOf(const Sampler& s) {
+  if (s.forceOpaque != 0 || s.width < 3 || s.height < 3) return {};
+  const double centreU = s.width / 2.0, centreV = s.height / 2.0;
+  const auto clear = [](uint32_t texel) { return (texel & kOpaque) == 0; };
+  double farthest = 0.0;  // squared, to the far corner of any texel that is not clear
+  for (int v = 0; v < s.height; ++v) {
+    const uint32_t* row = s.pixels + static_cast<size_t>(v) * static_cast<size_t>(s.width);
+    int first = 0;
+    while (first < s.width && clear(row[first])) ++first;
+    if (first == s.width) continue;
+    int last = s.width - 1;
+    while (clear(row[last])) --last;
+    if (v == 0 || v == s.height - 1 || first == 0 || last == s.width - 1) return {};
+    const double du = std::max(std::abs(first - centreU), std::abs(last + 1 - centreU));
+    const double dv = std::max(std::abs(v - centreV), std::abs(v + 1 - centreV));
+    farthest = std::max(farthest, du * du + dv * dv);
+  }
+  return {true, centreU, centreV, std::sqrt(farthest)};
+}
+
+ShownRows shownRowsOf(const ShownDisc& disc, const Plane& q, const Plane& u, const Plane& v,
+                      int textureWidth, int textureHeight, double boxX0, double boxX1, double boxY0,
+                      double boxY1) {
+  if (!disc.known || !(boxX1 >= boxX0)) return {};
+  const Plane texelU{u.base * textureWidth, u.dx * textureWidth, u.dy * textureWidth};
+  const Plane texelV{v.base * textureHeight, v.dx * textureHeight, v.dy * textureHeight};
+  // A plane's extremes over the box lie at its corners.
+  const auto corners = [&](const Plane& p, auto pick) {
+    return pick(pick(p.at(boxX0, boxY0), p.at(boxX1, boxY0)),
+                pick(p.at(boxX0, boxY1), p.at(boxX1, boxY1)));
+  };
+  const auto smaller = [](double x, double y) { return std::min(x, y); };
+  const auto largerSize = [](double x, double y) { return std::max(std::abs(x), std::abs(y)); };
+  const double nearestQ = corners(q, smaller);
+  if (!(nearestQ > 0.0)) return {};
+  // A span's float loops put pixel k's texel position within a few units in the last place of
+  // the sums they divide of the exact one (their lines themselves being the planes rounded to
+  // float): as texels, about 2^-23 times the spreads below; here with a factor of eight to spare.
+  // Far from the centre the error grows with the distance, but far more slowly.
+  const double longest = boxX1 - boxX0;
+  const auto spread = [&](const Plane& p) {
+    return (corners(p, largerSize) + longest * std::abs(p.dx)) / nearestQ;
+  };
+  const double reach = disc.centreU + disc.centreV + 2.0 * disc.radius + 2.0;
+  const double rounding = 0x1p-20 * (spread(texelU) + spread(texelV) + reach * (spread(q) + 1.0));
+  if (!(rounding < 0.25)) return {};
+  ShownRows s;
+  s.radiusSquared = (disc.radius + 0.5) * (disc.radius + 0.5);
+  s.su = texelU.dx - disc.centreU * q.dx;
+  s.sv = texelV.dx - disc.centreV * q.dx;
+  s.sq = q.dx;
+  s.a = s.su * s.su + s.sv * s.sv - s.radiusSquared * s.sq * s.sq;
+  // With a <= 0 the inside can reach past either end of a row; such effects are drawn whole.
+  if (!(s.a > 0.0) || !std::isfinite(s.a)) return {};
+  s.inverseA = 1.0 / s.a;
+  s.baseU = texelU.base - disc.centreU * q.base;
+  s.stepU = texelU.dy - disc.centreU * q.dy;
+  s.baseV = texelV.base - disc.centreV * q.base;
+  s.stepV = texelV.dy - disc.centreV * q.dy;
+  s.baseQ = q.base;
+  s.stepQ = q.dy;
+  s.known = true;
+  return s;
+}
+
+Range shownColumns(const ShownRows& shown, int y, Range span) {
+  if (!shown.known) return span;
+  const double centreY = y + 0.5;
+  const double gu = shown.baseU + shown.stepU * centreY;
+  const double gv = shown.baseV + shown.stepV * centreY;
+  const double gq = shown.baseQ + shown.stepQ * centreY;
+  // a X^2 + 2 b X + c <= 0 between -b / a -+ sqrt(b^2 - a c) / a.
+  const double b = gu * shown.su + gv * shown.sv - shown.radiusSquared * gq * shown.sq;
+  const double c = gu * gu + gv * gv - shown.radiusSquared * gq * gq;
+  const double discriminant = b * b - shown.a * c;
+  if (discriminant < 0.0) return {span.lo, span.lo};  // the row misses the disc
+  const double middle = -b * shown.inverseA;
+  const double half = std::sqrt(discriminant) * shown.inverseA;
+  // Pixel x is centred at x + 0.5; a pixel more on each side covers the double arithmetic.
+  const double first = std::floor(middle - half - 0.5) - 1.0;
+  const double end = std::ceil(middle + half - 0.5) + 2.0;
+  if (!std::isfinite(first) || !std::isfinite(end)) return span;
+  const double lo = std::clamp(first, static_cast<double>(span.lo), static_cast<double>(span.hi));
+  const double hi = std::clamp(end, lo, static_cast<double>(span.hi));
+  return {static_cast<int64_t>(lo), static_cast<int64_t>(hi)};
+}
+
 #if defined(__x86_64__)
 namespace {
 // GCC 12 takes the deliberately undefined vectors inside its own AVX-512 intrinsics for
@@ -229,7 +319,7 @@ constexpr int kFetchedGroups = 16;
 // Weighted: the blend parameter is below 255, so each texel's alpha is weighted by it.
 template <bool Test, bool SquareToView, bool Weighted>
 VANTOREL_AVX512 void effectSpanOf(const TexturedSpan& t, const SpanLines& l, uint32_t* row,
-                                  const uint32_t* zRow, int x0, int x1, uint32_t param) {
+                                  const uint32_t* zRow, int x0, int from, int x1, uint32_t param) {
   const Sampler& s = *t.sampler;
   const auto* pixels = reinterpret_cast<const int*>(s.pixels);
   const int width = s.width;
@@ -245,7 +335,7 @@ VANTOREL_AVX512 void effectSpanOf(const TexturedSpan& t, const SpanLines& l, uin
   keepInRegisters(c);
   const __m512 lanes = _mm512_setr_ps(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   alignas(64) __m512i texels[kFetchedGroups];
-  for (int block = x0; block < x1; block += 16 * kFetchedGroups) {
+  for (int block = from; block < x1; block += 16 * kFetchedGroups) {
     const int blockEnd = std::min(x1, block + 16 * kFetchedGroups);
     // k holds whole numbers far below 2^24: adding 16 is exact.
     __m512 k = kAt(block - x0, lanes);
@@ -271,7 +361,7 @@ VANTOREL_AVX512 void effectSpanOf(const TexturedSpan& t, const SpanLines& l, uin
 }
 
 using EffectLoop = void (*)(const TexturedSpan&, const SpanLines&, uint32_t*, const uint32_t*, int,
-                            int, uint32_t);
+                            int, int, uint32_t);
 
 template <bool Test, bool SquareToView>
 EffectLoop effectLoopFor(uint32_t param) {
@@ -281,18 +371,16 @@ EffectLoop effectLoopFor(uint32_t param) {
 
 }  // namespace
 
-void effectSpan(const TexturedSpan& t, uint32_t* row, const uint32_t* zRow, int x0, int x1, int y,
-                uint32_t param) {
+void effectSpan(const TexturedSpan& t, uint32_t* row, const uint32_t* zRow, int x0, Range part,
+                int y, uint32_t param) {
   const SpanLines l = linesOf(t, x0, y);
-  const bool test = zRow && !nearerThanRow(l, zRow, x0, x1, y);
+  const int from = static_cast<int>(part.lo), end = static_cast<int>(part.hi);
+  const bool test = zRow && !nearerThanRow(l, zRow, x0, end, y);
   const bool square = squareToView(l);
-  if (test) {
-    (square ? effectLoopFor<true, true>(param) : effectLoopFor<true, false>(param))(t, l, row, zRow,
-                                                                                    x0, x1, param);
-  } else {
-    (square ? effectLoopFor<false, true>(param) : effectLoopFor<false, false>(param))(
-        t, l, row, zRow, x0, x1, param);
-  }
+  const EffectLoop loop =
+      test ? (square ? effectLoopFor<true, true>(param) : effectLoopFor<true, false>(param))
+           : (square ? effectLoopFor<false, true>(param) : effectLoopFor<false, false>(param));
+  loop(t, l, row, zRow, x0, from, end, param);
 }
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop

@@ -732,6 +732,7 @@ struct QueuedEffect {
   Plane z, q;
   std::array<Plane, kAttrs> attrs;
   Sampler sampler;
+  ShownRows shown;  // where its picture can show
   Texturing tex;
   const uint32_t* depthTested;  // the depth buffer where the effect is depth tested
   uint32_t param;
@@ -744,12 +745,36 @@ struct QueuedEffect {
 constexpr size_t kQueuedEffects = 512;
 constexpr size_t kEffectWords = (kQueuedEffects + 63) / 64;
 
+// A picture's disc, found once while effects are queued: no picture changes until they are drawn.
+struct KnownDisc {
+  const uint32_t* pixels;
+  int width, height;
+  ShownDisc disc;
+};
+constexpr size_t kKnownDiscs = 8;      // a frame's effects use a handful of pictures
+constexpr double kTrimmedArea = 4096;  // pixels
+
 struct EffectQueue {
   std::vector<QueuedEffect> effects;  // reserved once: queueing never allocates
   std::vector<int> byFirstRow;        // the effects' numbers in order of their first rows
   Surface* target = nullptr;
   double area = 0.0;  // of all the queued triangles
   int rowEnd = 0;     // past the last row of any
+  std::array<KnownDisc, kKnownDiscs> discs{};
+  size_t discCount = 0;
+
+  ShownDisc discOf(const Sampler& s) {
+    if (s.forceOpaque != 0) return {};
+    for (size_t i = 0; i < discCount; ++i) {
+      const KnownDisc& known = discs[i];
+      if (known.pixels == s.pixels && known.width == s.width && known.height == s.height) {
+        return known.disc;
+      }
+    }
+    const ShownDisc disc = shownDiscOf(s);
+    if (discCount < kKnownDiscs) discs[discCount++] = {s.pixels, s.width, s.height, disc};
+    return disc;
+  }
 };
 
 EffectQueue g_effects;
@@ -800,10 +825,11 @@ void effectRows(const void* context, int part, uint32_t*) {
         if (!mine) continue;
         const Range r = spanOf(e.edges, y, dst.width);
         if (r.empty()) continue;
+        const Range shown = shownColumns(e.shown, y, r);
+        if (shown.empty()) continue;
         const uint32_t* zRow =
             e.depthTested ? e.depthTested + static_cast<size_t>(y) * dst.width : nullptr;
-        effectSpan(e.span(), dst.row(y), zRow, static_cast<int>(r.lo), static_cast<int>(r.hi), y,
-                   e.param);
+        effectSpan(e.span(), dst.row(y), zRow, static_cast<int>(r.lo), shown, y, e.param);
       }
     }
   }
@@ -829,11 +855,22 @@ void queueEffect(Surface& dst, const Setup& s, const Plane& zPlane, const Plane&
     queue.target = &dst;
     queue.area = 0.0;
     queue.rowEnd = 0;
+    queue.discCount = 0;
   }
   queue.area += s.area;
   queue.rowEnd = std::max(queue.rowEnd, s.rowEnd);
-  queue.effects.push_back({s.edges, s.rowFirst, s.rowEnd, zPlane, qPlane, attrPlanes, sampler, tex,
-                           depth.test ? depth.buffer : nullptr, param});
+  queue.effects.push_back({s.edges, s.rowFirst, s.rowEnd, zPlane, qPlane, attrPlanes, sampler,
+                           ShownRows{}, tex, depth.test ? depth.buffer : nullptr, param});
+  // Small effects (distant tracers) are drawn whole: trimming them would cost more than it saves.
+  if (s.area >= kTrimmedArea) {
+    // The box of the pixel centres the triangle can cover.
+    const double boxX0 = std::max(0.0, std::floor(std::min({s.px[0], s.px[1], s.px[2]})));
+    const double boxX1 =
+        std::min(static_cast<double>(dst.width), std::ceil(std::max({s.px[0], s.px[1], s.px[2]})));
+    queue.effects.back().shown =
+        shownRowsOf(queue.discOf(sampler), qPlane, attrPlanes[0], attrPlanes[1], sampler.width,
+                    sampler.height, boxX0, boxX1, s.rowFirst, s.rowEnd);
+  }
   g_effectsQueued = true;
 }
 

@@ -130,10 +130,49 @@ inline int firstTexelRow(const SpanLines& l, const Sampler& s) {
 // Each row's nearest depth is worked out once per version of the depth buffer.
 bool nearerThanRow(const SpanLines& l, const uint32_t* zRow, int x0, int x1, int y);
 
+// Where a picture can show: every texel whose square lies wholly outside the disc about
+// (centreU, centreV) is clear, and so is the picture's outer ring of texels, where positions past
+// its edges land. Smoke puffs and tracers are round, so nearly half of their squares' pixels
+// blend nothing; an effect span works out which of its pixels can fall inside the disc and draws
+// only those. Pictures without clear margins, or whose alpha does not count, have none (`known`
+// false).
+struct ShownDisc {
+  bool known = false;
+  double centreU = 0.0, centreV = 0.0, radius = 0.0;  // in texels
+};
+ShownDisc shownDiscOf(const Sampler& s);
+
+// Where an effect's picture can show on the screen. Its texel position at pixel centre (X, Y) is
+// (U, V) / Q, each of U, V and Q a plane over the screen; it lies within radius r of the disc's
+// centre (cu, cv) where
+//   (U - cu Q)^2 + (V - cv Q)^2 - r^2 Q^2 <= 0,
+// a quadratic in X along each row: the pixels that can show lie between its two roots. The
+// radius is the disc's with a margin larger than any rounding of the float loops over the
+// effect's bounding box, so no pixel they would draw is left out. `known` is false where that
+// cannot be promised (Q near 0 or below, a picture without a disc, huge spreads): every pixel is
+// drawn then.
+struct ShownRows {
+  bool known = false;
+  double a = 0.0, inverseA = 0.0;  // the quadratic's X^2 term, constant over the screen
+  // (U - cu Q), (V - cv Q) and Q: their changes along X, and their values at X = 0 as lines in Y.
+  double su = 0.0, sv = 0.0, sq = 0.0;
+  double baseU = 0.0, stepU = 0.0, baseV = 0.0, stepV = 0.0, baseQ = 0.0, stepQ = 0.0;
+  double radiusSquared = 0.0;
+};
+// `u` and `v` are the planes of the texture coordinates over w (0 to 1); the bounding box holds
+// every pixel centre the effect draws.
+ShownRows shownRowsOf(const ShownDisc& disc, const Plane& q, const Plane& u, const Plane& v,
+                      int textureWidth, int textureHeight, double boxX0, double boxX1, double boxY0,
+                      double boxY1);
+// The part of `span` (pixels of row y) outside which every pixel's texel is clear.
+Range shownColumns(const ShownRows& shown, int y, Range span);
+
 // An effect span (a plain picture alpha-blended over an opaque target, depth tested when `zRow`
 // is given, never written) sampled, tested and blended in one pass: the pixels of texturedSpan and
-// the blend kernel. Only for processors with AVX-512 (cpuHasAvx512()).
-void effectSpan(const TexturedSpan& t, uint32_t* row, const uint32_t* zRow, int x0, int x1, int y,
-                uint32_t param);
+// the blend kernel. Only the part `part` of the span from x0 is drawn (see ShownRows); its lines
+// are still the whole span's, so that every pixel drawn is the one the whole span draws. Only for
+// processors with AVX-512 (cpuHasAvx512()).
+void effectSpan(const TexturedSpan& t, uint32_t* row, const uint32_t* zRow, int x0, Range part,
+                int y, uint32_t param);
 
 }  // namespace platform
