@@ -67,6 +67,7 @@ ShownRows shownRowsOf(const ShownDisc& disc, const Plane& q, const Plane& u, con
   if (!(rounding < 0.25)) return {};
   ShownRows s;
   s.radiusSquared = (disc.radius + 0.5) * (disc.radius + 0.5);
+  s.radiusSquaredSq = s.radiusSquared * q.dx;
   s.su = texelU.dx - disc.centreU * q.dx;
   s.sv = texelV.dx - disc.centreV * q.dx;
   s.sq = q.dx;
@@ -82,28 +83,6 @@ ShownRows shownRowsOf(const ShownDisc& disc, const Plane& q, const Plane& u, con
   s.stepQ = q.dy;
   s.known = true;
   return s;
-}
-
-Range shownColumns(const ShownRows& shown, int y, Range span) {
-  if (!shown.known) return span;
-  const double centreY = y + 0.5;
-  const double gu = shown.baseU + shown.stepU * centreY;
-  const double gv = shown.baseV + shown.stepV * centreY;
-  const double gq = shown.baseQ + shown.stepQ * centreY;
-  // a X^2 + 2 b X + c <= 0 between -b / a -+ sqrt(b^2 - a c) / a.
-  const double b = gu * shown.su + gv * shown.sv - shown.radiusSquared * gq * shown.sq;
-  const double c = gu * gu + gv * gv - shown.radiusSquared * gq * gq;
-  const double discriminant = b * b - shown.a * c;
-  if (discriminant < 0.0) return {span.lo, span.lo};  // the row misses the disc
-  const double middle = -b * shown.inverseA;
-  const double half = std::sqrt(discriminant) * shown.inverseA;
-  // Pixel x is centred at x + 0.5; a pixel more on each side covers the double arithmetic.
-  const double first = std::floor(middle - half - 0.5) - 1.0;
-  const double end = std::ceil(middle + half - 0.5) + 2.0;
-  if (!std::isfinite(first) || !std::isfinite(end)) return span;
-  const double lo = std::clamp(first, static_cast<double>(span.lo), static_cast<double>(span.hi));
-  const double hi = std::clamp(end, lo, static_cast<double>(span.hi));
-  return {static_cast<int64_t>(lo), static_cast<int64_t>(hi)};
 }
 
 #if defined(__x86_64__)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -157,15 +158,41 @@ struct ShownRows {
   // (U - cu Q), (V - cv Q) and Q: their changes along X, and their values at X = 0 as lines in Y.
   double su = 0.0, sv = 0.0, sq = 0.0;
   double baseU = 0.0, stepU = 0.0, baseV = 0.0, stepV = 0.0, baseQ = 0.0, stepQ = 0.0;
-  double radiusSquared = 0.0;
+  double radiusSquared = 0.0, radiusSquaredSq = 0.0;  // r^2, and r^2 times sq
 };
 // `u` and `v` are the planes of the texture coordinates over w (0 to 1); the bounding box holds
 // every pixel centre the effect draws.
 ShownRows shownRowsOf(const ShownDisc& disc, const Plane& q, const Plane& u, const Plane& v,
                       int textureWidth, int textureHeight, double boxX0, double boxX1, double boxY0,
                       double boxY1);
-// The part of `span` (pixels of row y) outside which every pixel's texel is clear.
-Range shownColumns(const ShownRows& shown, int y, Range span);
+// The part of `span` (pixels of row y) outside which every pixel's texel is clear. Worked out for
+// every row of every big effect, so kept short: no library rounding, one branch.
+inline Range shownColumns(const ShownRows& shown, int y, Range span) {
+  if (!shown.known) return span;
+  const double centreY = y + 0.5;
+  const double gu = shown.baseU + shown.stepU * centreY;
+  const double gv = shown.baseV + shown.stepV * centreY;
+  const double gq = shown.baseQ + shown.stepQ * centreY;
+  // a X^2 + 2 b X + c <= 0 between -b / a -+ sqrt(b^2 - a c) / a.
+  const double b = gu * shown.su + gv * shown.sv - shown.radiusSquaredSq * gq;
+  const double c = gu * gu + gv * gv - shown.radiusSquared * gq * gq;
+  const double discriminant = b * b - shown.a * c;
+  // The row misses the disc (or is not a number: then the span is drawn whole).
+  if (discriminant < 0.0) return {span.lo, span.lo};
+  const double middle = -b * shown.inverseA;
+  const double half = std::sqrt(discriminant) * shown.inverseA;
+  // Pixel x is centred at x + 0.5: the pixels from x = X - 0.5 rounded up to x = X - 0.5 rounded
+  // down lie between the roots X. A pixel more on each side covers the double arithmetic; the
+  // bounds are held a pixel beyond the span first, so that rounding by conversion is safe.
+  const double below = static_cast<double>(span.lo) - 2.0, above = static_cast<double>(span.hi);
+  double first = middle - half - 1.5;  // one pixel before the first inside, or more
+  double end = middle + half + 2.5;    // two pixels past the last inside, or more
+  first = first >= below ? (first <= above ? first : above) : below;  // NaN: below
+  end = end <= above ? (end >= below ? end : below) : above;          // NaN: above
+  // Both are now within [span.lo - 2, span.hi]: shifted to be positive, truncation rounds down.
+  const auto down = [&](double x) { return static_cast<int64_t>(x - below) + span.lo - 2; };
+  return intersect(span, {down(first), down(end)});
+}
 
 // An effect span (a plain picture alpha-blended over an opaque target, depth tested when `zRow`
 // is given, never written) sampled, tested and blended in one pass: the pixels of texturedSpan and
