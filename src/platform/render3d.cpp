@@ -797,39 +797,50 @@ struct EffectRecording::Queues {
 
 namespace {
 
-// Effects join a set of live ones at their first rows and leave it after their last; each row
-// of part `part` takes the live ones in the order they were drawn.
+// The queue is drawn in bands of rows, the same bands the two parts are dealt: in each band,
+// effects join a set of live ones at their first rows and leave it after their last, and each
+// live effect in the order they were drawn blends its rows of the band. Every pixel still sees
+// the effects in their order. An effect's spans of a band are all worked out before any is
+// drawn: each is a short chain of dependent steps, and side by side they overlap.
 void effectRows(const void* context, int part, uint32_t*) {
 #if defined(__x86_64__)
+  constexpr int kBandRows = 1 << kBandShift;
   const auto& queue = *static_cast<const EffectQueue*>(context);
   const std::vector<QueuedEffect>& effects = queue.effects;
   Surface& dst = *queue.target;
   std::array<uint64_t, kEffectWords> live{};
   const size_t words = (effects.size() + 63) / 64;
   size_t next = 0;  // in byFirstRow
-  for (int y = effects[static_cast<size_t>(queue.byFirstRow[0])].rowFirst; y < queue.rowEnd; ++y) {
+  const int firstRow = effects[static_cast<size_t>(queue.byFirstRow[0])].rowFirst;
+  for (int band = firstRow & -kBandRows; band < queue.rowEnd; band += kBandRows) {
+    const int bandEnd = band + kBandRows;
     for (; next < effects.size(); ++next) {
       const auto i = static_cast<size_t>(queue.byFirstRow[next]);
-      if (effects[i].rowFirst > y) break;
+      if (effects[i].rowFirst >= bandEnd) break;
       live[i / 64] |= uint64_t{1} << (i % 64);
     }
-    const bool mine = inPart(y, part);
+    const bool mine = inPart(band, part);
     for (size_t word = 0; word < words; ++word) {
       for (uint64_t bits = live[word]; bits != 0; bits &= bits - 1) {
         const size_t i = word * 64 + static_cast<size_t>(std::countr_zero(bits));
         const QueuedEffect& e = effects[i];
-        if (y >= e.rowEnd) {
-          live[word] &= ~(uint64_t{1} << (i % 64));
-          continue;
-        }
+        if (e.rowEnd <= bandEnd) live[word] &= ~(uint64_t{1} << (i % 64));  // its last band
         if (!mine) continue;
-        const Range r = spanOf(e.edges, y, dst.width);
-        if (r.empty()) continue;
-        const Range shown = shownColumns(e.shown, y, r);
-        if (shown.empty()) continue;
-        const uint32_t* zRow =
-            e.depthTested ? e.depthTested + static_cast<size_t>(y) * dst.width : nullptr;
-        effectSpan(e.span(), dst.row(y), zRow, static_cast<int>(r.lo), shown, y, e.param);
+        const int y0 = std::max(band, e.rowFirst), y1 = std::min(bandEnd, e.rowEnd);
+        std::array<Range, kBandRows> spans, shown;
+        for (int y = y0; y < y1; ++y) {
+          const auto k = static_cast<size_t>(y - y0);
+          spans[k] = spanOf(e.edges, y, dst.width);
+          shown[k] = shownColumns(e.shown, y, spans[k]);
+        }
+        for (int y = y0; y < y1; ++y) {
+          const auto k = static_cast<size_t>(y - y0);
+          if (shown[k].empty()) continue;
+          const uint32_t* zRow =
+              e.depthTested ? e.depthTested + static_cast<size_t>(y) * dst.width : nullptr;
+          effectSpan(e.span(), dst.row(y), zRow, static_cast<int>(spans[k].lo), shown[k], y,
+                     e.param);
+        }
       }
     }
   }
