@@ -5,6 +5,7 @@
 // texturedSpan's and the blend kernel's arithmetic, so the pixels are the same as on any other
 // processor. render3d.cpp queues the effects and draws them row by row.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -297,12 +298,12 @@ constexpr int kFetchedGroups = 16;
 // SquareToView: squareToView(l), so one division and one texel row serve the whole span.
 // Weighted: the blend parameter is below 255, so each texel's alpha is weighted by it.
 template <bool Test, bool SquareToView, bool Weighted>
-VANTOREL_AVX512 void effectSpanOf(const TexturedSpan& t, const SpanLines& l, uint32_t* row,
-                                  const uint32_t* zRow, int x0, int from, int x1, uint32_t param) {
+VANTOREL_AVX512 inline void effectSpanOf(const TexturedSpan& t, const SpanLines& l,
+                                         const EffectConstants& c, uint32_t* row,
+                                         const uint32_t* zRow, int x0, int from, int x1) {
   const Sampler& s = *t.sampler;
   const auto* pixels = reinterpret_cast<const int*>(s.pixels);
   const int width = s.width;
-  EffectConstants c = effectConstants(s, param);
   const __m512 q = _mm512_set1_ps(l.q), dq = _mm512_set1_ps(l.dq);
   const __m512 u = _mm512_set1_ps(l.u), du = _mm512_set1_ps(l.du);
   const __m512 v = _mm512_set1_ps(l.v), dv = _mm512_set1_ps(l.dv);
@@ -311,7 +312,6 @@ VANTOREL_AVX512 void effectSpanOf(const TexturedSpan& t, const SpanLines& l, uin
   const __m512i firstRowLane = _mm512_set1_epi32(growsAlong(l.v, l.dv, l.q, l.dq) ? 0 : 15);
   const __m512 spanW = _mm512_set1_ps(wAt(l, 0.0f));
   const __m512i spanRow = _mm512_set1_epi32(firstTexelRow(l, s));
-  keepInRegisters(c);
   const __m512 lanes = _mm512_setr_ps(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   alignas(64) __m512i texels[kFetchedGroups];
   for (int block = from; block < x1; block += 16 * kFetchedGroups) {
@@ -339,27 +339,50 @@ VANTOREL_AVX512 void effectSpanOf(const TexturedSpan& t, const SpanLines& l, uin
   }
 }
 
-using EffectLoop = void (*)(const TexturedSpan&, const SpanLines&, uint32_t*, const uint32_t*, int,
-                            int, int, uint32_t);
+// The rows of one effect's band: the constants once, then each span, depth tested pixel by pixel
+// only where it may lie behind something in its row.
+template <bool SquareToView, bool Weighted>
+VANTOREL_AVX512 void effectRowsOf(const TexturedSpan& t, const EffectRow* rows, int count,
+                                  uint32_t param) {
+  // Every span's lines and depth test first: the loops that follow then call nothing, so the
+  // constants stay in their registers from one span to the next.
+  std::array<SpanLines, kMaxEffectRows> lines;
+  std::array<bool, kMaxEffectRows> tested;
+  for (int i = 0; i < count; ++i) {
+    const EffectRow& r = rows[i];
+    lines[i] = linesOf(t, r.x0, r.y);
+    tested[i] = r.zRow && !nearerThanRow(lines[i], r.zRow, r.x0, static_cast<int>(r.part.hi), r.y);
+  }
+  EffectConstants c = effectConstants(*t.sampler, param);
+  keepInRegisters(c);
+  for (int i = 0; i < count; ++i) {
+    const EffectRow& r = rows[i];
+    const int from = static_cast<int>(r.part.lo), end = static_cast<int>(r.part.hi);
+    if (tested[i]) {
+      effectSpanOf<true, SquareToView, Weighted>(t, lines[i], c, r.row, r.zRow, r.x0, from, end);
+    } else {
+      effectSpanOf<false, SquareToView, Weighted>(t, lines[i], c, r.row, r.zRow, r.x0, from, end);
+    }
+  }
+}
 
-template <bool Test, bool SquareToView>
-EffectLoop effectLoopFor(uint32_t param) {
-  return param == 255 ? &effectSpanOf<Test, SquareToView, false>
-                      : &effectSpanOf<Test, SquareToView, true>;
+using EffectRowsLoop = void (*)(const TexturedSpan&, const EffectRow*, int, uint32_t);
+
+template <bool SquareToView>
+EffectRowsLoop effectRowsFor(uint32_t param) {
+  return param == 255 ? &effectRowsOf<SquareToView, false> : &effectRowsOf<SquareToView, true>;
 }
 
 }  // namespace
 
-void effectSpan(const TexturedSpan& t, uint32_t* row, const uint32_t* zRow, int x0, Range part,
-                int y, uint32_t param) {
-  const SpanLines l = linesOf(t, x0, y);
-  const int from = static_cast<int>(part.lo), end = static_cast<int>(part.hi);
-  const bool test = zRow && !nearerThanRow(l, zRow, x0, end, y);
-  const bool square = squareToView(l);
-  const EffectLoop loop =
-      test ? (square ? effectLoopFor<true, true>(param) : effectLoopFor<true, false>(param))
-           : (square ? effectLoopFor<false, true>(param) : effectLoopFor<false, false>(param));
-  loop(t, l, row, zRow, x0, from, end, param);
+void drawEffectRows(const TexturedSpan& t, const EffectRow* rows, int count, uint32_t param) {
+  if (count <= 0) return;
+  count = std::min(count, kMaxEffectRows);
+  // squareToView(linesOf(t, x0, y)) for any row: it reads only the steps along a row, each the
+  // same in every row.
+  const bool square =
+      nearestFloat(t.q->dx) == 0.0f && nearestFloat((*t.attrs)[1].dx * t.sampler->height) == 0.0f;
+  (square ? effectRowsFor<true>(param) : effectRowsFor<false>(param))(t, rows, count, param);
 }
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop

@@ -805,6 +805,7 @@ namespace {
 void effectRows(const void* context, int part, uint32_t*) {
 #if defined(__x86_64__)
   constexpr int kBandRows = 1 << kBandShift;
+  static_assert(kBandRows <= kMaxEffectRows);
   const auto& queue = *static_cast<const EffectQueue*>(context);
   const std::vector<QueuedEffect>& effects = queue.effects;
   Surface& dst = *queue.target;
@@ -827,20 +828,18 @@ void effectRows(const void* context, int part, uint32_t*) {
         if (e.rowEnd <= bandEnd) live[word] &= ~(uint64_t{1} << (i % 64));  // its last band
         if (!mine) continue;
         const int y0 = std::max(band, e.rowFirst), y1 = std::min(bandEnd, e.rowEnd);
-        std::array<Range, kBandRows> spans, shown;
+        std::array<EffectRow, kBandRows> rows;
+        int count = 0;
         for (int y = y0; y < y1; ++y) {
-          const auto k = static_cast<size_t>(y - y0);
-          spans[k] = spanOf(e.edges, y, dst.width);
-          shown[k] = shownColumns(e.shown, y, spans[k]);
-        }
-        for (int y = y0; y < y1; ++y) {
-          const auto k = static_cast<size_t>(y - y0);
-          if (shown[k].empty()) continue;
+          const Range span = spanOf(e.edges, y, dst.width);
+          const Range shown = shownColumns(e.shown, y, span);
+          if (shown.empty()) continue;
           const uint32_t* zRow =
               e.depthTested ? e.depthTested + static_cast<size_t>(y) * dst.width : nullptr;
-          effectSpan(e.span(), dst.row(y), zRow, static_cast<int>(spans[k].lo), shown[k], y,
-                     e.param);
+          rows[static_cast<size_t>(count++)] = {dst.row(y), zRow, static_cast<int>(span.lo), y,
+                                                shown};
         }
+        drawEffectRows(e.span(), rows.data(), count, e.param);
       }
     }
   }

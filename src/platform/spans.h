@@ -194,12 +194,20 @@ inline Range shownColumns(const ShownRows& shown, int y, Range span) {
   return intersect(span, {down(first), down(end)});
 }
 
-// An effect span (a plain picture alpha-blended over an opaque target, depth tested when `zRow`
-// is given, never written) sampled, tested and blended in one pass: the pixels of texturedSpan and
-// the blend kernel. Only the part `part` of the span from x0 is drawn (see ShownRows); its lines
-// are still the whole span's, so that every pixel drawn is the one the whole span draws. Only for
+// One row of an effect to draw: the part `part` of its span from x0 (see ShownRows), the span's
+// lines still taken from x0, so that every pixel drawn is the one the whole span draws.
+struct EffectRow {
+  uint32_t* row;
+  const uint32_t* zRow;  // the depth row tested against, or nullptr
+  int x0, y;
+  Range part;
+};
+
+// Effect spans (a plain picture alpha-blended over an opaque target, depth tested when `zRow` is
+// given, never written) of one effect, at most kMaxEffectRows of them (a band of rows), sampled,
+// tested and blended in one pass: the pixels of texturedSpan and the blend kernel. Only for
 // processors with AVX-512 (cpuHasAvx512()).
-void effectSpan(const TexturedSpan& t, uint32_t* row, const uint32_t* zRow, int x0, Range part,
-                int y, uint32_t param);
+constexpr int kMaxEffectRows = 8;
+void drawEffectRows(const TexturedSpan& t, const EffectRow* rows, int count, uint32_t param);
 
 }  // namespace platform
