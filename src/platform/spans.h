@@ -134,9 +134,9 @@ bool nearerThanRow(const SpanLines& l, const uint32_t* zRow, int x0, int x1, int
 // Where a picture can show: every texel whose square lies wholly outside the disc about
 // (centreU, centreV) is clear, and so is the picture's outer ring of texels, where positions past
 // its edges land. Smoke puffs and tracers are round, so nearly half of their squares' pixels
-// blend nothing; an effect span works out which of its pixels can fall inside the disc and draws
-// only those. Pictures without clear margins, or whose alpha does not count, have none (`known`
-// false).
+// blend nothing; a big effect works out, row by row, which of its pixels can fall inside the disc
+// (ShownRows) and draws only those. Pictures without clear margins, or whose alpha does not
+// count, have none (`known` false).
 struct ShownDisc {
   bool known = false;
   double centreU = 0.0, centreV = 0.0, radius = 0.0;  // in texels
