@@ -3,12 +3,12 @@
 // drawn sixteen pixels at a time, one division for the sixteen, straight into the target: a span
 // fetches the texels of a block of groups, then tests and blends them. Every step is
 // texturedSpan's and the blend kernel's arithmetic, so the pixels are the same as on any other
-// processor. render3d.cpp queues the effects and draws them row by row.
+// processor. render3d.cpp queues the effects and hands them over a band of rows at a time, each
+// span cut to the columns where its picture can show (ShownRows).
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <utility>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -339,20 +339,12 @@ VANTOREL_AVX512 inline void effectSpanOf(const TexturedSpan& t, const SpanLines&
   }
 }
 
-// The rows of one effect's band: the constants once, then each span, depth tested pixel by pixel
-// only where it may lie behind something in its row.
+// The rows of one effect's band, their lines and depth tests worked out: the constants once, then
+// each span. Nothing is called between the spans, so the constants stay in their registers.
 template <bool SquareToView, bool Weighted>
-VANTOREL_AVX512 void effectRowsOf(const TexturedSpan& t, const EffectRow* rows, int count,
+VANTOREL_AVX512 void effectRowsOf(const TexturedSpan& t, const EffectRow* rows,
+                                  const SpanLines* lines, const bool* tested, int count,
                                   uint32_t param) {
-  // Every span's lines and depth test first: the loops that follow then call nothing, so the
-  // constants stay in their registers from one span to the next.
-  std::array<SpanLines, kMaxEffectRows> lines;
-  std::array<bool, kMaxEffectRows> tested;
-  for (int i = 0; i < count; ++i) {
-    const EffectRow& r = rows[i];
-    lines[i] = linesOf(t, r.x0, r.y);
-    tested[i] = r.zRow && !nearerThanRow(lines[i], r.zRow, r.x0, static_cast<int>(r.part.hi), r.y);
-  }
   EffectConstants c = effectConstants(*t.sampler, param);
   keepInRegisters(c);
   for (int i = 0; i < count; ++i) {
@@ -366,7 +358,8 @@ VANTOREL_AVX512 void effectRowsOf(const TexturedSpan& t, const EffectRow* rows, 
   }
 }
 
-using EffectRowsLoop = void (*)(const TexturedSpan&, const EffectRow*, int, uint32_t);
+using EffectRowsLoop = void (*)(const TexturedSpan&, const EffectRow*, const SpanLines*,
+                                const bool*, int, uint32_t);
 
 template <bool SquareToView>
 EffectRowsLoop effectRowsFor(uint32_t param) {
@@ -375,14 +368,23 @@ EffectRowsLoop effectRowsFor(uint32_t param) {
 
 }  // namespace
 
-void drawEffectRows(const TexturedSpan& t, const EffectRow* rows, int count, uint32_t param) {
+VANTOREL_AVX512 void drawEffectRows(const TexturedSpan& t, const EffectRow* rows, int count,
+                                    uint32_t param) {
+  count = std::min(count, kMaxEffectRows);  // a band never holds more
   if (count <= 0) return;
-  count = std::min(count, kMaxEffectRows);
-  // squareToView(linesOf(t, x0, y)) for any row: it reads only the steps along a row, each the
-  // same in every row.
-  const bool square =
-      nearestFloat(t.q->dx) == 0.0f && nearestFloat((*t.attrs)[1].dx * t.sampler->height) == 0.0f;
-  (square ? effectRowsFor<true>(param) : effectRowsFor<false>(param))(t, rows, count, param);
+  // Every span's lines and whether its pixels need the depth test, first: each is a short chain
+  // of steps, and side by side they overlap.
+  std::array<SpanLines, kMaxEffectRows> lines;
+  std::array<bool, kMaxEffectRows> tested;
+  for (int i = 0; i < count; ++i) {
+    const EffectRow& r = rows[i];
+    lines[i] = linesOf(t, r.x0, r.y);
+    tested[i] = r.zRow && !nearerThanRow(lines[i], r.zRow, r.x0, static_cast<int>(r.part.hi), r.y);
+  }
+  // Square to the view or not depends only on steps along a row, the same in every row.
+  const EffectRowsLoop loop =
+      squareToView(lines[0]) ? effectRowsFor<true>(param) : effectRowsFor<false>(param);
+  loop(t, rows, lines.data(), tested.data(), count, param);
 }
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
