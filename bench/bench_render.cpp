@@ -1,5 +1,6 @@
 // The renderer's full-screen work beside two peers in the same run: pixman and SDL2's software
 // renderer. Each case draws the same 1024 x 600 work three ways; compare the times of one case.
+// Run it on one processor (taskset -c 0): the peers draw on one thread.
 // pixman works on premultiplied colour and SDL on its own blend rules, so only the time is
 // compared, not the pixels.
 #include <SDL.h>
@@ -7,6 +8,7 @@
 #include <pixman.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -352,6 +354,222 @@ void BM_SdlQuad(benchmark::State& state) {
   }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Smoke: layers of a soft round picture, each magnified over most of the screen on a square that
+// faces the eye from off the view's axis (so its mapping is a true perspective one), blended at a
+// weight of 160 as a fading puff is. The game's heaviest smoke frame is about fourteen such layers.
+// ---------------------------------------------------------------------------------------------
+constexpr int kPuffSide = 120;
+constexpr int kSmokeLayers = 14;
+constexpr int kPuffWeight = 160;
+
+// A soft puff: alpha falling from the middle to nothing at 52 texels, a little uneven.
+std::vector<uint32_t> puffPixels() {
+  std::vector<uint32_t> p(static_cast<size_t>(kPuffSide) * kPuffSide);
+  for (int y = 0; y < kPuffSide; ++y) {
+    for (int x = 0; x < kPuffSide; ++x) {
+      const double dx = x + 0.5 - kPuffSide / 2.0, dy = y + 0.5 - kPuffSide / 2.0;
+      const double r = std::sqrt(dx * dx + dy * dy) / 52.0 + 0.04 * std::sin(x * 0.7 + y * 0.3);
+      const double a = r >= 1.0 ? 0.0 : 255.0 * std::pow(1.0 - std::max(r, 0.0), 1.5);
+      const auto grey = static_cast<uint32_t>(190 + (x * 7 + y * 3) % 40);
+      p[static_cast<size_t>(y) * kPuffSide + x] =
+          platform::packArgb(static_cast<uint32_t>(a), grey, grey, grey + 10);
+    }
+  }
+  return p;
+}
+
+// Each layer's square, in the order drawn: corners and their texture positions.
+std::vector<std::array<VERTEX3D, 4>> smokeSquares() {
+  std::vector<std::array<VERTEX3D, 4>> squares;
+  for (int i = 0; i < kSmokeLayers; ++i) {
+    const VECTOR centre = VGet(40.0f * std::sin(i * 1.3f), 25.0f * std::cos(i * 0.9f),
+                               120.0f + 8.0f * static_cast<float>(i));
+    const VECTOR toEye = VNorm(VScale(centre, -1.0f));
+    const VECTOR right = VNorm(VCross(VGet(0, 1, 0), toEye));
+    const VECTOR up = VCross(toEye, right);
+    const float half = 110.0f;
+    const float corner[4][4] = {{-1, 1, 0, 0}, {1, 1, 1, 0}, {1, -1, 1, 1}, {-1, -1, 0, 1}};
+    std::array<VERTEX3D, 4> q{};
+    for (int k = 0; k < 4; ++k) {
+      q[static_cast<size_t>(k)] = VERTEX3D{
+          VAdd(centre, VAdd(VScale(right, corner[k][0] * half), VScale(up, corner[k][1] * half))),
+          toEye,
+          GetColorU8(255, 255, 255, 255),
+          GetColorU8(0, 0, 0, 0),
+          corner[k][2],
+          corner[k][3],
+          0,
+          0};
+    }
+    squares.push_back(q);
+  }
+  return squares;
+}
+
+void startSmokeCamera() {
+  SetUseZBuffer3D(FALSE);
+  SetWriteZBuffer3D(FALSE);
+  SetupCamera_Perspective(1.0471976f);
+  SetCameraNearFar(1.0f, 30000.0f);
+  SetCameraPositionAndAngle(VGet(0, 0, 0), 0, 0, 0);
+}
+
+// The dusky sky the smoke is seen against.
+std::vector<uint32_t> skyPixels() {
+  std::vector<uint32_t> p(static_cast<size_t>(kW) * kH);
+  for (int y = 0; y < kH; ++y) {
+    const auto shade = static_cast<uint32_t>(y / 8);
+    for (int x = 0; x < kW; ++x) {
+      p[static_cast<size_t>(y) * kW + x] =
+          platform::packArgb(255, 30 + shade, 40 + shade, 70 + shade);
+    }
+  }
+  return p;
+}
+
+void BM_OursSmoke(benchmark::State& state) {
+  const auto src = puffPixels();
+  const auto base = skyPixels();
+  Ours ours(false, src, kPuffSide, kPuffSide);
+  startSmokeCamera();
+  SetDrawBlendMode(DX_BLENDMODE_ALPHA, kPuffWeight);
+  const auto squares = smokeSquares();
+  const unsigned short index[6] = {0, 1, 2, 0, 2, 3};
+  for (auto _ : state) {
+    refill(state, [&] {
+      ours.dst().pixels = base;
+      ours.dst().markAllDrawn();
+    });
+    for (const auto& q : squares) DrawPolygonIndexed3D(q.data(), 4, index, 2, ours.picture, TRUE);
+    platform::finishEffects();
+    benchmark::DoNotOptimize(ours.dst().pixels.data());
+  }
+}
+
+// The squares' corners on the screen, found by the renderer's own projection.
+std::vector<std::array<SDL_FPoint, 4>> smokeCorners() {
+  platform::startRenderer(kW, kH);
+  startSmokeCamera();
+  std::vector<std::array<SDL_FPoint, 4>> corners;
+  for (const auto& q : smokeSquares()) {
+    std::array<SDL_FPoint, 4> c{};
+    for (size_t k = 0; k < 4; ++k) {
+      const VECTOR s = ConvWorldPosToScreenPos(q[k].pos);
+      c[k] = {s.x, s.y};
+    }
+    corners.push_back(c);
+  }
+  platform::stopRenderer();
+  return corners;
+}
+
+// The projective map taking the screen corners c[k] to the picture's corners, solved as the
+// 8 x 8 linear system of its unknowns (the ninth, h22, is 1).
+pixman_f_transform screenToPicture(const std::array<SDL_FPoint, 4>& c) {
+  const double u[4] = {0, kPuffSide, kPuffSide, 0}, v[4] = {0, 0, kPuffSide, kPuffSide};
+  double m[8][9] = {};
+  for (int k = 0; k < 4; ++k) {
+    const double x = c[static_cast<size_t>(k)].x, y = c[static_cast<size_t>(k)].y;
+    const double rowU[9] = {x, y, 1, 0, 0, 0, -u[k] * x, -u[k] * y, u[k]};
+    const double rowV[9] = {0, 0, 0, x, y, 1, -v[k] * x, -v[k] * y, v[k]};
+    std::copy(rowU, rowU + 9, m[2 * k]);
+    std::copy(rowV, rowV + 9, m[2 * k + 1]);
+  }
+  for (int col = 0; col < 8; ++col) {  // Gauss-Jordan with partial pivoting
+    int pivot = col;
+    for (int r = col + 1; r < 8; ++r) {
+      if (std::abs(m[r][col]) > std::abs(m[pivot][col])) pivot = r;
+    }
+    std::swap(m[col], m[pivot]);
+    for (int r = 0; r < 8; ++r) {
+      if (r == col) continue;
+      const double f = m[r][col] / m[col][col];
+      for (int k = col; k < 9; ++k) m[r][k] -= f * m[col][k];
+    }
+  }
+  pixman_f_transform t{};
+  for (int i = 0; i < 8; ++i) t.m[i / 3][i % 3] = m[i][8] / m[i][i];
+  t.m[2][2] = 1.0;
+  return t;
+}
+
+// The same squares through pixman's projective transform (its general path, a division a
+// pixel), each over its box on the screen with a solid mask for the weight.
+void BM_PixmanSmoke(benchmark::State& state) {
+  auto src = premultiplied(puffPixels());
+  const auto base = premultiplied(skyPixels());
+  std::vector<uint32_t> dst = base;
+  pixman_image_t* s =
+      pixman_image_create_bits(PIXMAN_a8r8g8b8, kPuffSide, kPuffSide, src.data(), kPuffSide * 4);
+  pixman_image_t* d = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, dst.data(), kW * 4);
+  const pixman_color_t weight{0, 0, 0, static_cast<uint16_t>(kPuffWeight * 257)};
+  pixman_image_t* mask = pixman_image_create_solid_fill(&weight);
+  pixman_image_set_filter(s, PIXMAN_FILTER_NEAREST, nullptr, 0);
+  struct Layer {
+    pixman_transform_t transform;
+    int x0, y0, x1, y1;
+  };
+  std::vector<Layer> layers;
+  for (const auto& c : smokeCorners()) {
+    Layer l{};
+    const pixman_f_transform f = screenToPicture(c);
+    pixman_transform_from_pixman_f_transform(&l.transform, &f);
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (const SDL_FPoint& p : c) {
+      x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x),
+      y1 = std::max(y1, p.y);
+    }
+    l.x0 = std::clamp(static_cast<int>(std::floor(x0)), 0, kW);
+    l.y0 = std::clamp(static_cast<int>(std::floor(y0)), 0, kH);
+    l.x1 = std::clamp(static_cast<int>(std::ceil(x1)), 0, kW);
+    l.y1 = std::clamp(static_cast<int>(std::ceil(y1)), 0, kH);
+    layers.push_back(l);
+  }
+  double pixels = 0;
+  for (const Layer& l : layers) pixels += double(l.x1 - l.x0) * (l.y1 - l.y0);
+  for (auto _ : state) {
+    refill(state, [&] { std::memcpy(dst.data(), base.data(), dst.size() * 4); });
+    for (Layer& l : layers) {
+      pixman_image_set_transform(s, &l.transform);
+      // Source and destination share the screen's coordinates: the transform maps them.
+      pixman_image_composite32(PIXMAN_OP_OVER, s, mask, d, l.x0, l.y0, 0, 0, l.x0, l.y0,
+                               l.x1 - l.x0, l.y1 - l.y0);
+    }
+    benchmark::DoNotOptimize(dst.data());
+  }
+  state.counters["Mpixels"] = pixels / 1e6;
+  pixman_image_unref(mask);
+  pixman_image_unref(s);
+  pixman_image_unref(d);
+}
+
+// The same squares through SDL's geometry drawing, which maps each triangle affinely: less work a
+// pixel than a perspective map.
+void BM_SdlSmoke(benchmark::State& state) {
+  auto src = puffPixels();
+  const auto base = skyPixels();
+  Sdl sdl(base, src, kPuffSide, kPuffSide);
+  SDL_SetTextureBlendMode(sdl.texture, SDL_BLENDMODE_BLEND);
+  const SDL_Color weighted{255, 255, 255, static_cast<Uint8>(kPuffWeight)};
+  const float texture[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  std::vector<SDL_Vertex> vertices;
+  for (const auto& c : smokeCorners()) {
+    for (size_t k = 0; k < 4; ++k) {
+      vertices.push_back({c[k], weighted, {texture[k][0], texture[k][1]}});
+    }
+  }
+  const int index[6] = {0, 1, 2, 0, 2, 3};
+  for (auto _ : state) {
+    refill(state, [&] { std::memcpy(sdl.dstPixels.data(), base.data(), base.size() * 4); });
+    for (size_t q = 0; q < vertices.size(); q += 4) {
+      SDL_RenderGeometry(sdl.renderer, sdl.texture, vertices.data() + q, 4, index, 6);
+    }
+    SDL_RenderFlush(sdl.renderer);
+    benchmark::DoNotOptimize(sdl.dstPixels.data());
+  }
+}
+
 #define PEERS(name, work)                                                  \
   BENCHMARK_CAPTURE(BM_Ours, name, work)->Unit(benchmark::kMillisecond);   \
   BENCHMARK_CAPTURE(BM_Pixman, name, work)->Unit(benchmark::kMillisecond); \
@@ -367,6 +585,9 @@ BENCHMARK(BM_SdlGrid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OursQuad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PixmanQuad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SdlQuad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OursSmoke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PixmanSmoke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SdlSmoke)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
