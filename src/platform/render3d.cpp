@@ -9,6 +9,7 @@
 // behind the eye, at w = 0 or far outside the target: long lines cannot wrap or overflow.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -696,7 +697,8 @@ constexpr double kSplitPixels = 32 * 1024;
 
 // Rows are dealt out in bands of this many, alternately to the two parts, so both get about as
 // much of the triangle whatever its shape. A row always goes to the same thread, so it stays in
-// that processor's cache from one triangle to the next.
+// that processor's cache from one triangle to the next. (The effect queue, drawn once a frame,
+// shares out bands of the same size as the threads come for them instead.)
 constexpr int kBandShift = 3;
 
 bool inPart(int y, int part) {
@@ -797,30 +799,38 @@ struct EffectRecording::Queues {
 
 namespace {
 
-// The queue is drawn in bands of rows, the same bands the two parts are dealt: in each band,
-// effects join a set of live ones at their first rows and leave it after their last, and each
-// live effect in the order they were drawn blends its rows of the band. Every pixel still sees
-// the effects in their order. An effect's spans of a band are all worked out before any is
-// drawn: each is a short chain of dependent steps, and side by side they overlap.
-void effectRows(const void* context, int part, uint32_t*) {
+// The queue is drawn in bands of rows (of 1 << kBandShift): in each band, effects join a set of
+// live ones at their first rows and leave it after their last, and each live effect in the order
+// they were drawn blends its rows of the band. Every pixel still sees the effects in their order.
+// An effect's spans of a band are all worked out before any is drawn: each is a short chain of
+// dependent steps, and side by side they overlap.
+// With `nextBand`, two threads share the bands: each draws the next one nobody has taken, so a
+// thread whose processor is busy with other work, or slow to wake, draws fewer of them (with
+// halves dealt out in advance the faster thread waited for the other).
+// Without it, every band is drawn here.
+void drawEffectBands(const EffectQueue& queue, std::atomic<int>* nextBand) {
 #if defined(__x86_64__)
   constexpr int kBandRows = 1 << kBandShift;
   static_assert(kBandRows <= kMaxEffectRows);
-  const auto& queue = *static_cast<const EffectQueue*>(context);
   const std::vector<QueuedEffect>& effects = queue.effects;
   Surface& dst = *queue.target;
   std::array<uint64_t, kEffectWords> live{};
   const size_t words = (effects.size() + 63) / 64;
   size_t next = 0;  // in byFirstRow
   const int firstRow = effects[static_cast<size_t>(queue.byFirstRow[0])].rowFirst;
-  for (int band = firstRow & -kBandRows; band < queue.rowEnd; band += kBandRows) {
+  const int firstBand = firstRow & -kBandRows;
+  const int bands = (queue.rowEnd - firstBand + kBandRows - 1) / kBandRows;
+  const auto claim = [&] { return nextBand->fetch_add(1, std::memory_order_relaxed); };
+  int mineNext = nextBand ? claim() : 0;  // the number of the next band this thread draws
+  for (int number = 0; number < bands && mineNext < bands; ++number) {
+    const int band = firstBand + number * kBandRows;
     const int bandEnd = band + kBandRows;
     for (; next < effects.size(); ++next) {
       const auto i = static_cast<size_t>(queue.byFirstRow[next]);
       if (effects[i].rowFirst >= bandEnd) break;
       live[i / 64] |= uint64_t{1} << (i % 64);
     }
-    const bool mine = inPart(band, part);
+    const bool mine = !nextBand || number == mineNext;
     for (size_t word = 0; word < words; ++word) {
       for (uint64_t bits = live[word]; bits != 0; bits &= bits - 1) {
         const size_t i = word * 64 + static_cast<size_t>(std::countr_zero(bits));
@@ -842,11 +852,24 @@ void effectRows(const void* context, int part, uint32_t*) {
         drawEffectRows(e.span(), rows.data(), count, e.param);
       }
     }
+    if (mine && nextBand) mineNext = claim();
   }
 #else
-  (void)context;
-  (void)part;
+  (void)queue;
+  (void)nextBand;
 #endif
+}
+
+// A queue drawn by both threads, sharing out its bands.
+struct SharedEffects {
+  const EffectQueue* queue;
+  mutable std::atomic<int> nextBand{0};
+};
+
+// Either part takes bands until none is left, so a part drawn late finds nothing to do.
+void sharedEffectBands(const void* context, int, uint32_t*) {
+  const auto& shared = *static_cast<const SharedEffects*>(context);
+  drawEffectBands(*shared.queue, &shared.nextBand);
 }
 
 // Whether this triangle is an effect: a plain picture blended over an opaque target, not
@@ -981,9 +1004,10 @@ void drawQueuedEffects() {
   });
   if (g_recording) g_recording->queues->keep(queue);
   if (queue.area * 0.5 < kSplitPixels) {
-    effectRows(&queue, -1, nullptr);
+    drawEffectBands(queue, nullptr);
   } else {
-    g_context.rows.split(&effectRows, &queue, nullptr);
+    SharedEffects shared{&queue};
+    g_context.rows.split(&sharedEffectBands, &shared, nullptr);
   }
   queue.effects.clear();
   queue.target = nullptr;
@@ -1008,7 +1032,7 @@ void replayEffects(EffectRecording& recording, Surface& target) {
   for (EffectRecording::Queues::Drawn& drawn : recording.queues->drawn) {
     if (drawn.width != target.width || drawn.height != target.height) continue;
     drawn.queue.target = &target;
-    effectRows(&drawn.queue, -1, nullptr);
+    drawEffectBands(drawn.queue, nullptr);
     drawn.queue.target = nullptr;
   }
 }
