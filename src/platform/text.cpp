@@ -2,7 +2,10 @@
 // the draw target by the 2D renderer. Glyphs are cached per face, size, weight and code point, so
 // a steady frame neither rasterizes nor allocates.
 // The game names two Windows Gothic faces; IPAGothic (fixed pitch) and IPAPGothic (proportional)
-// stand in for them, with fontconfig's monospace and sans-serif behind those.
+// stand in for them, with fontconfig's monospace and sans-serif behind those. The cockpit's
+// counts are laid out for narrow figures ("0000" at size 24 must fit 58 pixels); IPAPGothic's own
+// are 15 of 24 pixels wide, so the proportional stand-in takes its figures from IPAGothic, the
+// same design at 12.
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -42,10 +45,12 @@ struct Face {
   int pixelSize = 0;  // the size FreeType is set to now
 };
 
-// A font name the game asked for and the face it resolved to (-1: none found).
+// A font name the game asked for and the face it resolved to (-1: none found), with the face its
+// figures 0 to 9 come from (-1: the same face).
 struct NamedFace {
   std::string name;
   int face = -1;
+  int figures = -1;
 };
 
 // One size and weight of one face, with its line metrics.
@@ -150,18 +155,34 @@ int resolveFace(const char* name) {
   return face;
 }
 
+// Where the stand-in for `name` takes its figures from when not from its own face.
+int resolveFigures(const char* name, int face) {
+  if (face < 0 || std::strcmp(name, kPGothicName) != 0) return -1;
+  const int fixed = findFace("IPAGothic", true);
+  return fixed == face ? -1 : fixed;
+}
+
 // Index into names for `name`, looking it up once; lookups afterwards allocate nothing.
 int nameIndex(const char* name) {
   for (size_t i = 0; i < g_text.names.size(); ++i) {
     if (g_text.names[i].name == name) return static_cast<int>(i);
   }
-  g_text.names.push_back(NamedFace{name, resolveFace(name)});
+  const int face = resolveFace(name);
+  g_text.names.push_back(NamedFace{name, face, resolveFigures(name, face)});
   return static_cast<int>(g_text.names.size() - 1);
 }
 
-int currentFace() {
+const NamedFace& currentName() {
   if (g_text.currentName < 0) g_text.currentName = nameIndex(kGothicName);
-  return g_text.names[static_cast<size_t>(g_text.currentName)].face;
+  return g_text.names[static_cast<size_t>(g_text.currentName)];
+}
+
+int currentFace() {
+  return currentName().face;
+}
+
+bool isFigure(uint32_t codePoint) {
+  return codePoint >= '0' && codePoint <= '9';
 }
 
 bool setPixelSize(Face& face, int size) {
@@ -302,11 +323,15 @@ int SetFontThickness(int thickness) {
 int DrawString(int x, int y, const char* text, int colour, int edgeColour) {
   (void)edgeColour;  // the game draws no edged text
   if (!text || !platform::drawTarget()) return -1;
-  const int face = platform::currentFace();
-  if (face < 0) return -1;
-  const platform::Strike& strike =
-      *platform::strikeFor(face, g_text.size, g_text.thickness >= platform::kBoldThickness);
+  const platform::NamedFace& named = platform::currentName();
+  if (named.face < 0) return -1;
+  const bool bold = g_text.thickness >= platform::kBoldThickness;
+  // Copies: looking up a second strike may move the first.
+  const platform::Strike strike = *platform::strikeFor(named.face, g_text.size, bold);
   if (!strike.usable) return -1;
+  platform::Strike figures = strike;
+  if (named.figures >= 0) figures = *platform::strikeFor(named.figures, g_text.size, bold);
+  if (!figures.usable) figures = strike;
   const uint32_t rgb = static_cast<uint32_t>(colour) & 0x00FFFFFFu;
   int penX = x;
   int baseline = y + strike.ascender;
@@ -317,7 +342,7 @@ int DrawString(int x, int y, const char* text, int colour, int edgeColour) {
       baseline += strike.lineHeight;
       continue;
     }
-    const platform::Glyph& g = platform::glyphFor(strike, cp);
+    const platform::Glyph& g = platform::glyphFor(platform::isFigure(cp) ? figures : strike, cp);
     if (g.width > 0 && g.height > 0) {
       platform::blendCoverage(penX + g.left, baseline - g.top, g_text.coverage.data() + g.offset,
                               g.width, g.height, g.width, rgb);

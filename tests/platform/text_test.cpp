@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/render_state.h"
@@ -111,6 +112,20 @@ TEST_F(TextTest, GothicNamesMapToFixedAndProportionalFaces) {
 
   ASSERT_EQ(ChangeFont("ＭＳ ゴシック", -1), 0);
   EXPECT_EQ(draw("iiiiiiii").maxX, narrowFixed.maxX);
+}
+
+// The cockpit's counts ("%04d" at size 24 in the proportional face) are laid out for half-width
+// figures: four of them must fit the 58 pixels a weapon strip leaves, so the proportional stand-in
+// draws the fixed face's figures, while its letters stay proportional.
+TEST_F(TextTest, ProportionalFaceDrawsHalfWidthFigures) {
+  SetFontSize(24);
+  draw("1986");
+  const std::vector<uint32_t> fixed = back().pixels;
+  ASSERT_EQ(ChangeFont("ＭＳ Ｐゴシック", -1), 0);
+  const Ink count = draw("1986");
+  EXPECT_EQ(back().pixels, fixed);
+  EXPECT_LE(count.maxX - 4 + 1, 4 * 12);
+  EXPECT_LT(draw("ii88").maxX + 6, draw("MM88").maxX);
 }
 
 TEST_F(TextTest, UnknownFaceFallsBackToAnInstalledOne) {
