@@ -155,11 +155,12 @@ int resolveFace(const char* name) {
   return face;
 }
 
-// Where the stand-in for `name` takes its figures from when not from its own face.
+// Where the stand-in for `name` takes its figures from when not from its own face: only
+// IPAPGothic borrows them, and only from its fixed-pitch twin.
 int resolveFigures(const char* name, int face) {
   if (face < 0 || std::strcmp(name, kPGothicName) != 0) return -1;
-  const int fixed = findFace("IPAGothic", true);
-  return fixed == face ? -1 : fixed;
+  if (face != findFace("IPAPGothic", true)) return -1;
+  return findFace("IPAGothic", true);
 }
 
 // Index into names for `name`, looking it up once; lookups afterwards allocate nothing.
