@@ -54,7 +54,8 @@ void drawRect(Surface& dst, int dx, int dy, const Surface& src, int sx, int sy, 
   if (cols.empty() || rows.empty()) return;
   const int i0 = static_cast<int>(cols.lo);
   const int n = static_cast<int>(cols.hi - cols.lo);
-  const int srcCol = turn ? sx + w - 1 - i0 : sx + i0;
+  // Within the picture, though sx + w alone may pass the int range.
+  const auto srcCol = static_cast<int>(turn ? int64_t{sx} + w - 1 - i0 : int64_t{sx} + i0);
   dst.markDrawn(dx + cols.lo, dy + rows.lo, dx + cols.hi, dy + rows.hi);
   const SpanFn span = turn ? c.kernels->mirrored : c.kernels->forward;
   for (int j = static_cast<int>(rows.lo); j < rows.hi; ++j) {

@@ -2,6 +2,8 @@
 // pixel, blended by the kernels of blend.h.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 
 #include "platform/blend.h"
 #include "platform/context.h"
@@ -103,8 +105,12 @@ int DrawRotaGraph2(int x, int y, int pivotX, int pivotY, double scale, double an
   if (!c.kernels) return 0;
   // Unturned and unscaled, the picture is a plain rectangle.
   if (angle == 0.0 && scale == 1.0 && !platform::referenceKernels()) {
-    platform::drawRect(*dst, x - pivotX, y - pivotY, *src, 0, 0, src->width, src->height,
-                       transFlag != FALSE, turnFlag != FALSE);
+    const int64_t left = int64_t{x} - pivotX;
+    const int64_t top = int64_t{y} - pivotY;
+    // A corner beyond the int range puts the whole picture far off any surface.
+    if (!std::in_range<int>(left) || !std::in_range<int>(top)) return 0;
+    platform::drawRect(*dst, static_cast<int>(left), static_cast<int>(top), *src, 0, 0, src->width,
+                       src->height, transFlag != FALSE, turnFlag != FALSE);
     return 0;
   }
   // Clear source pixels blend to nothing, so only the turned drawn area needs visiting.

@@ -183,6 +183,8 @@ const RectCase kRectCases[] = {
     {2, 2, 1, 1, 3, 2, true},                               // a mirrored cell
     {2, 2, -2, -1, 9, 7, false},  // source rectangle larger than the picture
     {-1, 2, 3, 0, 4, 4, true},    // mirrored cell hanging off both surfaces
+    // A mirrored cell so wide that its far end passes the int range: columns 4, 3, 2 at x 6..8.
+    {INT_MIN + 10, 0, 2, 0, INT_MAX, kImgH, true},
 };
 
 void PrintTo(const RectCase& c, std::ostream* os) {
@@ -204,7 +206,7 @@ TEST_P(RectTest, MatchesPixelModel) {
       const int64_t j = int64_t{y} - c.dy;
       uint32_t expected = kSentinel;
       if (i >= 0 && i < c.w && j >= 0 && j < c.h) {
-        const int64_t col = c.turn ? c.sx + c.w - 1 - i : c.sx + i;
+        const int64_t col = c.turn ? int64_t{c.sx} + c.w - 1 - i : c.sx + i;
         const int64_t row = c.sy + j;
         if (col >= 0 && col < kImgW && row >= 0 && row < kImgH) {
           expected = pixels[static_cast<size_t>(row * kImgW + col)];
@@ -303,6 +305,30 @@ TEST_F(RendererTest, TurnedDrawingMatchesInverseMapping) {
               pixels[static_cast<size_t>(static_cast<int>(v) * kW + (c.turn ? kW - 1 - col : col))];
         }
         ASSERT_EQ(at(back(), x, y), expected) << "angle " << c.angle << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+// A pivot far from the place it is put leaves the picture far off the screen, whether the
+// picture is turned or not; no corner may overflow on the way.
+TEST_F(RendererTest, FarPivotDrawsNothing) {
+  const int image = makeImage(kImgW, kImgH, numbered(kImgW, kImgH));
+  struct Far {
+    int x, y, pivotX, pivotY;
+  };
+  const Far places[] = {{1476401891, 0, -2147406921, 0},
+                        {0, INT_MIN, 0, INT_MAX},
+                        {INT_MIN, INT_MAX, INT_MAX, INT_MIN},
+                        {INT_MAX, 3, INT_MIN, 2}};
+  for (const double angle : {0.0, 0.5}) {
+    for (const Far& p : places) {
+      fill(back(), kSentinel);
+      EXPECT_EQ(DrawRotaGraph2(p.x, p.y, p.pivotX, p.pivotY, 1.0, angle, image, TRUE, FALSE), 0);
+      for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+          ASSERT_EQ(at(back(), x, y), kSentinel) << p.x << "," << p.y << " angle " << angle;
+        }
       }
     }
   }
