@@ -59,7 +59,7 @@ void drawRect(Surface& dst, int dx, int dy, const Surface& src, int sx, int sy, 
   dst.markDrawn(dx + cols.lo, dy + rows.lo, dx + cols.hi, dy + rows.hi);
   const SpanFn span = turn ? c.kernels->mirrored : c.kernels->forward;
   for (int j = static_cast<int>(rows.lo); j < rows.hi; ++j) {
-    span(dst.row(dy + j) + dx + i0, src.row(sy + j) + srcCol, n, c.param);
+    span(dst.row(dy + j) + (dx + i0), src.row(sy + j) + srcCol, n, c.param);
   }
 }
 
@@ -77,7 +77,7 @@ void blendCoverage(int x, int y, const uint8_t* coverage, int width, int height,
   dst->markDrawn(x + cols.lo, y + rows.lo, x + cols.hi, y + rows.hi);
   for (int j = static_cast<int>(rows.lo); j < rows.hi; ++j) {
     const uint8_t* cover = coverage + static_cast<ptrdiff_t>(j) * pitch + i0;
-    c.kernels->cover(dst->row(y + j) + x + i0, cover, n, colour & 0x00FFFFFFu, c.param);
+    c.kernels->cover(dst->row(y + j) + (x + i0), cover, n, colour & 0x00FFFFFFu, c.param);
   }
 }
 

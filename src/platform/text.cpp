@@ -13,10 +13,12 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -334,8 +336,9 @@ int DrawString(int x, int y, const char* text, int colour, int edgeColour) {
   if (named.figures >= 0) figures = *platform::strikeFor(named.figures, g_text.size, bold);
   if (!figures.usable) figures = strike;
   const uint32_t rgb = static_cast<uint32_t>(colour) & 0x00FFFFFFu;
-  int penX = x;
-  int baseline = y + strike.ascender;
+  // In 64 bits: text placed near the ends of the int range walks past them.
+  int64_t penX = x;
+  int64_t baseline = int64_t{y} + strike.ascender;
   for (auto p = reinterpret_cast<const unsigned char*>(text); *p;) {
     const uint32_t cp = platform::nextCodePoint(p);
     if (cp == '\n') {
@@ -344,9 +347,12 @@ int DrawString(int x, int y, const char* text, int colour, int edgeColour) {
       continue;
     }
     const platform::Glyph& g = platform::glyphFor(platform::isFigure(cp) ? figures : strike, cp);
-    if (g.width > 0 && g.height > 0) {
-      platform::blendCoverage(penX + g.left, baseline - g.top, g_text.coverage.data() + g.offset,
-                              g.width, g.height, g.width, rgb);
+    const int64_t left = penX + g.left;
+    const int64_t top = baseline - g.top;
+    // A glyph beyond the int range lies far off any surface.
+    if (g.width > 0 && g.height > 0 && std::in_range<int>(left) && std::in_range<int>(top)) {
+      platform::blendCoverage(static_cast<int>(left), static_cast<int>(top),
+                              g_text.coverage.data() + g.offset, g.width, g.height, g.width, rgb);
     }
     penX += g.advance;
   }

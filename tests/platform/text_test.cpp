@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -95,6 +97,16 @@ TEST_F(TextTest, ClippedTextMatchesTheVisiblePartOfUnclippedText) {
         ASSERT_EQ(back().row(ty)[tx], inside ? whole.row(sy)[sx] : kBlack) << tx << "," << ty;
       }
     }
+  }
+}
+
+// Text placed near the ends of the int range runs past them glyph by glyph and line by line;
+// none of it lands on the screen.
+TEST_F(TextTest, TextNearTheIntLimitsDrawsNothing) {
+  const std::pair<int, int> places[] = {
+      {INT_MAX - 3, 4}, {4, INT_MAX - 3}, {INT_MIN, INT_MIN}, {INT_MAX, INT_MIN + 2}};
+  for (const auto& [x, y] : places) {
+    EXPECT_FALSE(draw("WWg\nWWg", x, y).any()) << x << "," << y;
   }
 }
 
