@@ -147,12 +147,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_pictures[0] = picture(23, 17, true, 1);
   g_pictures[1] = picture(40, 9, false, 2);
   g_pictures[2] = picture(1, 1, true, 3);
-  // Looking a face up keeps some of the font library's memory for good; it happens here, once,
-  // not inside a run where it would count as a leak.
-  for (const char* face : kFaces) {
-    ChangeFont(face);
-    DrawString(0, 0, kTexts[0], 0);
-  }
   return 0;
 }
 
