@@ -147,8 +147,9 @@ bool referenceKernels();
 Choice choose(const Surface& target, bool trans, bool coverage);
 
 // Copies the source rectangle (sx, sy, w, h) to (dx, dy) under the current blend state,
-// mirrored when `turn`; whatever falls outside either surface is skipped.
-void drawRect(Surface& dst, int dx, int dy, const Surface& src, int sx, int sy, int w, int h,
-              bool trans, bool turn);
+// mirrored when `turn`; whatever falls outside either surface is skipped. The place is 64-bit so
+// that callers may work it out past the int range.
+void drawRect(Surface& dst, int64_t dx, int64_t dy, const Surface& src, int sx, int sy, int w,
+              int h, bool trans, bool turn);
 
 }  // namespace platform

@@ -39,8 +39,8 @@ uint32_t colourOf(int colour) {
 
 // Copies the source rectangle (sx, sy, w, h) to (dx, dy) through the chosen kernel, mirrored
 // when `turn`; whatever falls outside either surface is skipped.
-void drawRect(Surface& dst, int dx, int dy, const Surface& src, int sx, int sy, int w, int h,
-              bool trans, bool turn) {
+void drawRect(Surface& dst, int64_t dx, int64_t dy, const Surface& src, int sx, int sy, int w,
+              int h, bool trans, bool turn) {
   const Choice c = choose(dst, trans && src.hasAlpha, false);
   if (!c.kernels) return;
   // Blending a clear source pixel changes nothing, so only its drawn part needs reading.
@@ -59,11 +59,11 @@ void drawRect(Surface& dst, int dx, int dy, const Surface& src, int sx, int sy, 
   dst.markDrawn(dx + cols.lo, dy + rows.lo, dx + cols.hi, dy + rows.hi);
   const SpanFn span = turn ? c.kernels->mirrored : c.kernels->forward;
   for (int j = static_cast<int>(rows.lo); j < rows.hi; ++j) {
-    span(dst.row(dy + j) + (dx + i0), src.row(sy + j) + srcCol, n, c.param);
+    span(dst.row(static_cast<int>(dy + j)) + (dx + i0), src.row(sy + j) + srcCol, n, c.param);
   }
 }
 
-void blendCoverage(int x, int y, const uint8_t* coverage, int width, int height, int pitch,
+void blendCoverage(int64_t x, int64_t y, const uint8_t* coverage, int width, int height, int pitch,
                    uint32_t colour) {
   Surface* dst = drawTarget();
   if (!dst || !coverage) return;
@@ -77,7 +77,8 @@ void blendCoverage(int x, int y, const uint8_t* coverage, int width, int height,
   dst->markDrawn(x + cols.lo, y + rows.lo, x + cols.hi, y + rows.hi);
   for (int j = static_cast<int>(rows.lo); j < rows.hi; ++j) {
     const uint8_t* cover = coverage + static_cast<ptrdiff_t>(j) * pitch + i0;
-    c.kernels->cover(dst->row(y + j) + (x + i0), cover, n, colour & 0x00FFFFFFu, c.param);
+    c.kernels->cover(dst->row(static_cast<int>(y + j)) + (x + i0), cover, n, colour & 0x00FFFFFFu,
+                     c.param);
   }
 }
 

@@ -56,8 +56,9 @@ BlendState blendState();
 
 // Draws anti-aliased coverage (one byte a pixel, `pitch` bytes a row) in `colour` (0x00RRGGBB)
 // with its top-left at (x, y) of the draw target, clipped, through the current blend mode. The
-// coverage is the source alpha; a copy blend still blends it so glyph edges stay smooth.
-void blendCoverage(int x, int y, const uint8_t* coverage, int width, int height, int pitch,
+// coverage is the source alpha; a copy blend still blends it so glyph edges stay smooth. The
+// place is 64-bit so that text may run past the int range.
+void blendCoverage(int64_t x, int64_t y, const uint8_t* coverage, int width, int height, int pitch,
                    uint32_t colour);
 
 // Text state, owned by text.cpp and driven by startRenderer / stopRenderer.

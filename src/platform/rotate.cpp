@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <utility>
 
 #include "platform/blend.h"
 #include "platform/context.h"
@@ -105,11 +104,7 @@ int DrawRotaGraph2(int x, int y, int pivotX, int pivotY, double scale, double an
   if (!c.kernels) return 0;
   // Unturned and unscaled, the picture is a plain rectangle.
   if (angle == 0.0 && scale == 1.0 && !platform::referenceKernels()) {
-    const int64_t left = int64_t{x} - pivotX;
-    const int64_t top = int64_t{y} - pivotY;
-    // A corner beyond the int range puts the whole picture far off any surface.
-    if (!std::in_range<int>(left) || !std::in_range<int>(top)) return 0;
-    platform::drawRect(*dst, static_cast<int>(left), static_cast<int>(top), *src, 0, 0, src->width,
+    platform::drawRect(*dst, int64_t{x} - pivotX, int64_t{y} - pivotY, *src, 0, 0, src->width,
                        src->height, transFlag != FALSE, turnFlag != FALSE);
     return 0;
   }

@@ -18,7 +18,6 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -347,12 +346,9 @@ int DrawString(int x, int y, const char* text, int colour, int edgeColour) {
       continue;
     }
     const platform::Glyph& g = platform::glyphFor(platform::isFigure(cp) ? figures : strike, cp);
-    const int64_t left = penX + g.left;
-    const int64_t top = baseline - g.top;
-    // A glyph beyond the int range lies far off any surface.
-    if (g.width > 0 && g.height > 0 && std::in_range<int>(left) && std::in_range<int>(top)) {
-      platform::blendCoverage(static_cast<int>(left), static_cast<int>(top),
-                              g_text.coverage.data() + g.offset, g.width, g.height, g.width, rgb);
+    if (g.width > 0 && g.height > 0) {
+      platform::blendCoverage(penX + g.left, baseline - g.top, g_text.coverage.data() + g.offset,
+                              g.width, g.height, g.width, rgb);
     }
     penX += g.advance;
   }
