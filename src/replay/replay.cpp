@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 
 #include "frame/frame.h"
 #include "platform/platform.h"
@@ -11,6 +12,17 @@
 
 namespace replay {
 namespace {
+
+std::ostream& errorsOf(const Options& options) {
+  return options.errors ? *options.errors : std::cerr;
+}
+
+// The frames folder, made if missing (with its parents); false where it cannot be had.
+bool prepareFramesDir(const std::string& dir) {
+  std::error_code ignored;
+  std::filesystem::create_directories(dir, ignored);
+  return std::filesystem::is_directory(dir, ignored);
+}
 
 class ReplayHooks final : public PassHooks {
  public:
@@ -24,25 +36,32 @@ class ReplayHooks final : public PassHooks {
     if (options_.framesDir.empty() || pass % options_.every != 0) return;
     char name[32];
     std::snprintf(name, sizeof name, "%06d.png", pass);
-    platform::encodePng((std::filesystem::path(options_.framesDir) / name).string(),
-                        platform::backBuffer());
+    const std::string path = (std::filesystem::path(options_.framesDir) / name).string();
+    if (platform::encodePng(path, platform::backBuffer())) return;
+    // The first loss is named; the count of all of them comes at the end.
+    if (framesLost_++ == 0)
+      errorsOf(options_) << "vantorel-replay: cannot write frame '" << path << "'\n";
   }
 
   void afterFlip() override {
     if (options_.state) *options_.state << stateLine(backend_.passNumber(), GetNowCount()) << '\n';
   }
 
+  int framesLost() const { return framesLost_; }
+
  private:
   platform::ScriptBackend& backend_;
   const Options& options_;
+  int framesLost_ = 0;
 };
 
 }  // namespace
 
 int run(const Script& script, const Options& options) {
-  if (!options.framesDir.empty()) {
-    std::error_code ignored;
-    std::filesystem::create_directories(options.framesDir, ignored);
+  if (!options.framesDir.empty() && !prepareFramesDir(options.framesDir)) {
+    errorsOf(options) << "vantorel-replay: cannot make frames folder '" << options.framesDir
+                      << "'\n";
+    return kOutputLost;
   }
   platform::ScriptBackend backend(script.startClock);
   for (const ScriptPass& pass : script.passes) backend.queue(pass.input, pass.count);
@@ -52,8 +71,16 @@ int run(const Script& script, const Options& options) {
   ReplayHooks hooks(backend, options);
   const int code = runGame(&hooks);
   platform::useBackend(nullptr);
-  if (options.state) options.state->flush();
-  return code;
+  bool lost = false;
+  if (hooks.framesLost() > 0) {
+    errorsOf(options) << "vantorel-replay: " << hooks.framesLost() << " frame(s) not written\n";
+    lost = true;
+  }
+  if (options.state && !options.state->flush()) {
+    errorsOf(options) << "vantorel-replay: cannot write the state lines\n";
+    lost = true;
+  }
+  return code == 0 && lost ? kOutputLost : code;
 }
 
 }  // namespace replay

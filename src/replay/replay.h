@@ -14,9 +14,16 @@ struct Options {
   std::string framesDir;          // empty: no frames saved
   int every = 1;
   uint32_t seed = 1;
+  std::ostream* errors = nullptr;  // where lost output is reported; null: standard error
 };
 
-// Runs the game on `script`; returns the game's exit code (0, or -1 when start-up fails).
+// The exit code of a run that could not write all it was asked to: a frames folder that cannot
+// be made stops it before the game starts; a frame or state line lost later lets the game run on
+// to its normal end (config.ini is still saved), then reports it.
+inline constexpr int kOutputLost = 2;
+
+// Runs the game on `script`; returns the game's exit code (0, or -1 when start-up fails), or
+// kOutputLost.
 int run(const Script& script, const Options& options);
 
 }  // namespace replay

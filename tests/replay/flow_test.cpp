@@ -1,6 +1,9 @@
 // Whole scene flows through the game's own main loop, driven by scripts.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sstream>
+
 #include "platform/surface.h"
 #include "replay_support.h"
 #include "support/game_dir.h"
@@ -177,6 +180,47 @@ TEST_F(ReplayFlow, OutOfRangeBindingsShowEmptyNumberCells) {
   EXPECT_NE(numberCell(unbound, 766, 130), numberCell(bound, 766, 130));
   EXPECT_EQ(numberCell(unbound, 266, 130), numberCell(empty, 266, 130));
   EXPECT_EQ(numberCell(unbound, 766, 130), numberCell(empty, 766, 130));
+}
+
+// Output the run cannot write is never reported as success. A frames folder that cannot be made
+// stops the run before the game starts; a frame or the state lines lost on the way let the game
+// run on to its normal end (config.ini still saved) and turn the exit code into kOutputLost.
+TEST_F(ReplayFlow, LostOutputIsReportedNotHidden) {
+  dir.write("blocker", "a file where a folder is wanted");
+  std::ostringstream errors;
+  replay::Options options;
+  options.errors = &errors;
+
+  options.framesDir = (dir.path() / "blocker" / "frames").string();
+  const auto noFolder = runScript("pass 2\n", options);
+  EXPECT_EQ(noFolder.exitCode, replay::kOutputLost);
+  EXPECT_TRUE(noFolder.lines.empty());
+  EXPECT_FALSE(dir.exists("config.ini"));
+  EXPECT_NE(errors.str().find("cannot make frames folder"), std::string::npos) << errors.str();
+
+  // Pass 2's frame name is taken by a folder: passes 1 and 3 are saved, pass 2 is reported.
+  errors.str("");
+  options.framesDir = (dir.path() / "frames").string();
+  std::filesystem::create_directories(dir.path() / "frames" / "000002.png");
+  const auto oneLost = runScript("pass 3\n", options);
+  EXPECT_EQ(oneLost.exitCode, replay::kOutputLost);
+  EXPECT_EQ(oneLost.lines.size(), 3u);
+  EXPECT_TRUE(dir.exists("frames/000001.png"));
+  EXPECT_TRUE(dir.exists("frames/000003.png"));
+  EXPECT_TRUE(dir.exists("config.ini"));
+  EXPECT_NE(errors.str().find("000002.png"), std::string::npos) << errors.str();
+
+  errors.str("");
+  options.framesDir.clear();
+  std::ostringstream broken;
+  broken.setstate(std::ios::badbit);
+  options.state = &broken;
+  std::istringstream text("pass 2\n");
+  replay::Script script;
+  std::string error;
+  ASSERT_TRUE(replay::parseScript(text, script, error));
+  EXPECT_EQ(replay::run(script, options), replay::kOutputLost);
+  EXPECT_NE(errors.str().find("cannot write the state lines"), std::string::npos) << errors.str();
 }
 
 }  // namespace
