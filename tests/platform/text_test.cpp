@@ -173,9 +173,15 @@ TEST_F(TextTest, Utf8TextDrawsFullWidthGlyphs) {
   ClearDrawScreen();
   ASSERT_EQ(DrawString(4, 4, "\xEF\xBF\xBDH", GetColor(255, 255, 255)), 0);
   const std::vector<uint32_t> replaced = back().pixels;
-  ClearDrawScreen();
-  ASSERT_EQ(DrawString(4, 4, "\xE3H", GetColor(255, 255, 255)), 0);
-  EXPECT_EQ(back().pixels, replaced);
+  // A cut sequence, a stray continuation byte, a lead no sequence has, an over-long form, a
+  // surrogate and a code point past U+10FFFF: each reads as one replacement character.
+  for (const char* broken :
+       {"\xE3H", "\x80H", "\xF8H", "\xC0\xAFH", "\xED\xA0\x80H", "\xF4\x90\x80\x80H"}) {
+    ClearDrawScreen();
+    ASSERT_EQ(DrawString(4, 4, broken, GetColor(255, 255, 255)), 0);
+    EXPECT_EQ(back().pixels, replaced)
+        << "a broken sequence of " << std::string(broken).size() - 1 << " bytes";
+  }
   EXPECT_EQ(DrawString(4, 4, "\xC3", GetColor(255, 255, 255)), 0);  // cut at the terminator
 }
 
