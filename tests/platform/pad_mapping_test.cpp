@@ -171,6 +171,54 @@ TEST_F(SdlPad, TriggersCountPastHalfAndSticksKeepTheirAxes) {
   EXPECT_EQ(buttonsIn(state->buttonMask), (std::vector<int>{6, 7}));
 }
 
+// Pads plugged in and pulled out while the game runs. The game reads its first pad; when that one
+// is pulled it goes on with the next one there is, and with none it reads no pad (no button
+// stays held) until one is plugged in again. A second pad coming and going leaves the first in use.
+TEST_F(SdlPad, PadsPulledOutAndPluggedInWhileTheGameRuns) {
+  setVariable("SDL_GAMECONTROLLERCONFIG", mapping("Full Pad", kFullPad));
+  open();
+  const auto pullOut = [&](SDL_Joystick* pad) {
+    const SDL_JoystickID id = SDL_JoystickInstanceID(pad);
+    SDL_JoystickClose(pad);
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+      if (SDL_JoystickGetDeviceInstanceID(i) == id) {
+        ASSERT_EQ(SDL_JoystickDetachVirtual(i), 0);
+      }
+    }
+    backend_->pumpEvents();
+  };
+  const auto held = [&](SDL_Joystick* pad, int button) {
+    SDL_JoystickSetVirtualButton(pad, button, SDL_PRESSED);
+    const std::optional<PadState> state = read();
+    return state ? buttonsIn(state->buttonMask) : std::vector<int>{-1};
+  };
+
+  plug();
+  SDL_Joystick* const first = joystick_;
+  plug();
+  SDL_Joystick* const second = joystick_;
+  ASSERT_EQ(backend_->padCount(), 2);
+  EXPECT_EQ(held(first, 0), std::vector<int>{1});   // south on the first pad
+  EXPECT_EQ(held(second, 3), std::vector<int>{1});  // the second is not the one read
+
+  pullOut(first);
+  EXPECT_EQ(backend_->padCount(), 1);
+  EXPECT_EQ(held(second, 3), (std::vector<int>{3}));  // now the second one's north
+
+  pullOut(second);
+  EXPECT_EQ(backend_->padCount(), 0);
+  EXPECT_FALSE(read());
+
+  plug();
+  SDL_Joystick* const third = joystick_;
+  EXPECT_EQ(backend_->padCount(), 1);
+  EXPECT_EQ(held(third, 2), std::vector<int>{0});
+
+  plug();
+  pullOut(joystick_);  // a fourth pad, not the one in use
+  EXPECT_EQ(held(third, 2), std::vector<int>{0});
+}
+
 // Databases describe pads with printed Nintendo labels twice: a label mapping (east button as
 // A) and a position mapping, chosen by the label setting while SDL loads them at start-up.
 // The bindings name positions, so a label setting left in the environment (for other games)
