@@ -3,11 +3,14 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/backend_sdl.h"
@@ -288,6 +291,48 @@ TEST_F(SdlPad, MappingSourcesWinInOrder) {
       EXPECT_EQ(pressing(b), b == c.winner ? std::vector<int>{1} : std::vector<int>{}) << "b" << b;
     }
     backend_->close();
+  }
+}
+
+// The window's own events through the same back end. While another window has the focus the
+// game holds still inside its event check, and it goes on only when the focus comes back or the
+// window is closed (which ends the game from there too).
+class SdlWindow : public SdlPad {
+ protected:
+  static void pushWindowEvent(Uint8 what) {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = what;
+    SDL_PushEvent(&event);
+  }
+  static void pushQuit() {
+    SDL_Event event{};
+    event.type = SDL_QUIT;
+    SDL_PushEvent(&event);
+  }
+};
+
+TEST_F(SdlWindow, LosingTheFocusHoldsTheGameUntilItComesBackOrTheWindowCloses) {
+  open();
+  for (const bool closing : {false, true}) {
+    SCOPED_TRACE(closing ? "closed while in the background" : "focus back");
+    // SDL hands over what is pushed at the next check after the one under way: settle first.
+    ASSERT_TRUE(backend_->pumpEvents());
+    pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    std::atomic<bool> released{false};
+    std::thread other([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));  // past one 100 ms wait
+      released = true;
+      if (closing) {
+        pushQuit();
+      } else {
+        pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+      }
+    });
+    const bool goesOn = backend_->pumpEvents();
+    EXPECT_TRUE(released) << "the event check returned while the window had no focus";
+    other.join();
+    EXPECT_EQ(goesOn, !closing);
   }
 }
 
