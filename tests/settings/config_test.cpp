@@ -2,9 +2,11 @@
 // that a failed write never loses the file already there.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -310,6 +312,22 @@ TEST_F(ConfigFileTest, FailedWriteKeepsTheOldFile) {
   EXPECT_FALSE(holder.writeFile(path_));
   EXPECT_EQ(readBytes(path_), "JAMP=20\r\n");
   EXPECT_TRUE(fs::is_directory(path_ + ".tmp"));
+
+  // The disk fills up part way through the new text (a file size limit stands in for it): the
+  // write fails, the half-written temporary goes, the old bindings stay.
+  fs::remove(path_ + ".tmp");
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);  // the failed write is enough
+  rlimit small = saved;
+  small.rlim_cur = 16;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool written = holder.writeFile(path_);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, savedSignal);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(readBytes(path_), "JAMP=20\r\n");
+  EXPECT_EQ(entries(), std::vector<std::string>({"config.ini"}));
 }
 
 TEST_F(ConfigFileTest, NothingToWrite) {
