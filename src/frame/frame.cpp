@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "fighter/fighter.h"
+#include "hud/clock_age.h"
 #include "hud/hud.h"
 #include "input/input_state.h"
 #include "menus/menu_screens.h"
@@ -44,15 +45,19 @@ void saveConfig(const CGameConfig& config) {
 
 CFrameTimer::CFrameTimer() : meterColour(GetColor(255, 255, 255)) {}
 
+// Both spans are ages on the 31-bit clock, taken across its wrap like every other age in the
+// game: a plain difference there would come out near -2^31 or +2^31, freezing the meter, or
+// asking for a wait of 24.8 days when the wrap falls within a pass.
 void CFrameTimer::tick() {
   frameCount += 1;
-  if (lastStamp - windowStart > windowMs) {
-    fps = frameCount / static_cast<float>(lastStamp - windowStart) * 1000.0f;
+  const int window = clockAge(lastStamp, windowStart);
+  if (window > windowMs) {
+    fps = frameCount / static_cast<float>(window) * 1000.0f;
     windowStart = lastStamp;
     frameCount = 0;
   }
   nowStamp = GetNowCount();
-  waitMs = lastStamp - nowStamp + frameMs;
+  waitMs = frameMs - clockAge(nowStamp, lastStamp);
   if (waitMs > 0) WaitTimer(waitMs);
   lastStamp = GetNowCount();  // after the wait: 16 ms from the end of one wait to the next
 

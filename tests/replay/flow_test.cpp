@@ -67,6 +67,18 @@ TEST_F(ReplayFlow, SlowPassesShowALowerRate) {
   EXPECT_NEAR(numberField(result.lines[119], "fps"), 1000.0 / 24, 0.01);
 }
 
+// The clock wraps from 2^31 - 1 to 0 (after 24.8 days of uptime). A pass whose work runs across
+// the wrap is not followed by a wait of 24.8 days, and the meter goes on measuring after it.
+TEST_F(ReplayFlow, PacingAndTheMeterCarryOnAcrossTheClockWrap) {
+  const auto result = runScript("clock 2147483600\npass 2\npass lag=40\npass 100\n");
+  ASSERT_EQ(result.lines.size(), 103u);
+  EXPECT_EQ(intField(result.lines[1], "clock"), 2147483616);
+  EXPECT_EQ(intField(result.lines[2], "clock"), 8);  // 40 ms of work, past the wrap: no wait
+  EXPECT_EQ(intField(result.lines[3], "clock"), 24);
+  EXPECT_EQ(intField(result.lines[102], "clock"), 8 + 100 * 16);
+  EXPECT_EQ(numberField(result.lines[102], "fps"), 62.5);
+}
+
 TEST_F(ReplayFlow, TitleExitItemEndsAfterThatPassAndSavesBindings) {
   const auto result =
       runScript("pass key=DOWN\npass\npass key=DOWN\npass\npass key=ENTER\npass 5\n");
