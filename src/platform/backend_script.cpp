@@ -1,6 +1,7 @@
 // The scripted back end: passes come from a queue, time only moves when the game waits.
 #include "platform/backend_script.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace platform {
@@ -27,8 +28,10 @@ bool ScriptBackend::pumpEvents() {
   return true;
 }
 
+// The clock wraps at 2^31 like the real one; the sum is taken in 64 bits so that it may pass
+// INT_MAX on the way.
 void ScriptBackend::sleepMs(int ms) {
-  if (ms > 0) clock_ = (clock_ + ms) & 0x7FFFFFFF;
+  if (ms > 0) clock_ = static_cast<int>((int64_t{clock_} + ms) & 0x7FFFFFFF);
 }
 
 void ScriptBackend::readKeys(uint8_t keys[256]) {
