@@ -2,14 +2,14 @@
 # Builds the libFuzzer targets (the `fuzz` preset: clang with the address and undefined-behaviour
 # sanitizers) and runs them side by side for SECONDS each (default 60), starting from the seeds in
 # fuzz/corpus. Fails if any target finds a crash, a leak, a hang or a runaway allocation.
-# Usage: bash fuzz/run.sh [SECONDS [TARGET...]]   (targets: config png replay_script render2d render3d)
+# Usage: bash fuzz/run.sh [SECONDS [TARGET...]]   (targets: config png replay_script game render2d render3d)
 # New inputs go to build/fuzz/corpus/<target>, logs and reproducers to build/fuzz/findings/<target>.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(config png replay_script render2d render3d)
+[ ${#targets[@]} -gt 0 ] || targets=(config png replay_script game render2d render3d)
 
 export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
@@ -17,15 +17,16 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 declare -A pids
+# Paths are absolute: the game target runs in a working folder of its own.
 for target in "${targets[@]}"; do
-  corpus=build/fuzz/corpus/$target
-  findings=build/fuzz/findings/$target
+  corpus=$PWD/build/fuzz/corpus/$target
+  findings=$PWD/build/fuzz/findings/$target
   mkdir -p "$corpus" "$findings"
   dictionary=()
-  [ -f "fuzz/$target.dict" ] && dictionary=(-dict="fuzz/$target.dict")
+  [ -f "fuzz/$target.dict" ] && dictionary=(-dict="$PWD/fuzz/$target.dict")
   build/fuzz/fuzz/fuzz_"$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=512 \
     -malloc_limit_mb=256 -print_final_stats=1 -artifact_prefix="$findings/" \
-    "${dictionary[@]}" "$corpus" "fuzz/corpus/$target" >"$findings/log.txt" 2>&1 &
+    "${dictionary[@]}" "$corpus" "$PWD/fuzz/corpus/$target" >"$findings/log.txt" 2>&1 &
   pids[$target]=$!
 done
 
