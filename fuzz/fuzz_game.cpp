@@ -2,8 +2,6 @@
 // fighter, both arms and the cockpit display under whatever keys, pad buttons, sticks, lag and
 // start clock the script holds (the clock's wrap included). The sanitizers watch every pass; the
 // run must end normally and every state line must hold finite numbers only.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
