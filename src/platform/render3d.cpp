@@ -759,6 +759,7 @@ constexpr double kTrimmedArea = 4096;  // pixels
 struct EffectQueue {
   std::vector<QueuedEffect> effects;  // reserved once: queueing never allocates
   std::vector<int> byFirstRow;        // the effects' numbers in order of their first rows
+  std::vector<int> byLastRow;         // and from the last of their last rows
   Surface* target = nullptr;
   double area = 0.0;  // of all the queued triangles
   int rowEnd = 0;     // past the last row of any
@@ -804,39 +805,57 @@ namespace {
 // they were drawn blends its rows of the band. Every pixel still sees the effects in their order.
 // An effect's spans of a band are all worked out before any is drawn: each is a short chain of
 // dependent steps, and side by side they overlap.
-// With `nextBand`, two threads share the bands: each draws the next one nobody has taken, so a
-// thread whose processor is busy with other work, or slow to wake, draws fewer of them (with
-// halves dealt out in advance the faster thread waited for the other).
-// Without it, every band is drawn here.
-void drawEffectBands(const EffectQueue& queue, std::atomic<int>* nextBand) {
+// With `share`, two threads draw the bands between them: part 0 works down from the top band and
+// part 1 up from the bottom one, each taking one band at a time from a shared count until every
+// band is taken, so they meet wherever the work splits evenly. A thread whose processor is busy
+// with other work, or slow to wake, draws fewer bands (with halves dealt out in advance the faster
+// thread waited for the other), and each thread's bands are neighbours: taking single bands by
+// turns, each skipped every other band and found less of the texel rows it wanted in its cache.
+// Without `share`, every band is drawn here, from the top.
+struct BandShare {
+  std::atomic<int> taken{0};
+};
+
+constexpr int kBandRows = 1 << kBandShift;
+
+int firstBandOf(const EffectQueue& queue) {
+  return queue.effects[static_cast<size_t>(queue.byFirstRow[0])].rowFirst & -kBandRows;
+}
+
+int bandsOf(const EffectQueue& queue) {
+  return (queue.rowEnd - firstBandOf(queue) + kBandRows - 1) / kBandRows;
+}
+
+void drawEffectBands(const EffectQueue& queue, BandShare* share, int part) {
 #if defined(__x86_64__)
-  constexpr int kBandRows = 1 << kBandShift;
   static_assert(kBandRows <= kMaxEffectRows);
   const std::vector<QueuedEffect>& effects = queue.effects;
   Surface& dst = *queue.target;
+  const int firstBand = firstBandOf(queue);
+  const int bands = bandsOf(queue);
+  const bool upward = share && part == 1;
+  // Effects join the live set in the order the walk reaches them: by first row going down, by
+  // last row going up.
+  const std::vector<int>& joining = upward ? queue.byLastRow : queue.byFirstRow;
   std::array<uint64_t, kEffectWords> live{};
   const size_t words = (effects.size() + 63) / 64;
-  size_t next = 0;  // in byFirstRow
-  const int firstRow = effects[static_cast<size_t>(queue.byFirstRow[0])].rowFirst;
-  const int firstBand = firstRow & -kBandRows;
-  const int bands = (queue.rowEnd - firstBand + kBandRows - 1) / kBandRows;
-  const auto claim = [&] { return nextBand->fetch_add(1, std::memory_order_relaxed); };
-  int mineNext = nextBand ? claim() : 0;  // the number of the next band this thread draws
-  for (int number = 0; number < bands && mineNext < bands; ++number) {
-    const int band = firstBand + number * kBandRows;
+  size_t next = 0;  // in `joining`
+  for (int step = 0; step < bands; ++step) {
+    if (share && share->taken.fetch_add(1, std::memory_order_relaxed) >= bands) break;
+    const int band = firstBand + (upward ? bands - 1 - step : step) * kBandRows;
     const int bandEnd = band + kBandRows;
     for (; next < effects.size(); ++next) {
-      const auto i = static_cast<size_t>(queue.byFirstRow[next]);
-      if (effects[i].rowFirst >= bandEnd) break;
+      const auto i = static_cast<size_t>(joining[next]);
+      if (upward ? effects[i].rowEnd <= band : effects[i].rowFirst >= bandEnd) break;
       live[i / 64] |= uint64_t{1} << (i % 64);
     }
-    const bool mine = !nextBand || number == mineNext;
     for (size_t word = 0; word < words; ++word) {
       for (uint64_t bits = live[word]; bits != 0; bits &= bits - 1) {
         const size_t i = word * 64 + static_cast<size_t>(std::countr_zero(bits));
         const QueuedEffect& e = effects[i];
-        if (e.rowEnd <= bandEnd) live[word] &= ~(uint64_t{1} << (i % 64));  // its last band
-        if (!mine) continue;
+        if (upward ? e.rowFirst >= band : e.rowEnd <= bandEnd) {
+          live[word] &= ~(uint64_t{1} << (i % 64));  // the walk's last band of it
+        }
         const int y0 = std::max(band, e.rowFirst), y1 = std::min(bandEnd, e.rowEnd);
         std::array<EffectRow, kBandRows> rows;
         int count = 0;
@@ -852,24 +871,24 @@ void drawEffectBands(const EffectQueue& queue, std::atomic<int>* nextBand) {
         drawEffectRows(e.span(), rows.data(), count, e.param);
       }
     }
-    if (mine && nextBand) mineNext = claim();
   }
 #else
   (void)queue;
-  (void)nextBand;
+  (void)share;
+  (void)part;
 #endif
 }
 
 // A queue drawn by both threads, sharing out its bands.
 struct SharedEffects {
   const EffectQueue* queue;
-  mutable std::atomic<int> nextBand{0};
+  mutable BandShare share;
 };
 
 // Either part takes bands until none is left, so a part drawn late finds nothing to do.
-void sharedEffectBands(const void* context, int, uint32_t*) {
+void sharedEffectBands(const void* context, int part, uint32_t*) {
   const auto& shared = *static_cast<const SharedEffects*>(context);
-  drawEffectBands(*shared.queue, &shared.nextBand);
+  drawEffectBands(*shared.queue, &shared.share, part);
 }
 
 // Whether this triangle is an effect: a plain picture blended over an opaque target, not
@@ -988,6 +1007,7 @@ bool nearerThanRow(const SpanLines& l, const uint32_t* zRow, int x0, int x1, int
 void reserveEffects() {
   g_effects.effects.reserve(kQueuedEffects);
   g_effects.byFirstRow.reserve(kQueuedEffects);
+  g_effects.byLastRow.reserve(kQueuedEffects);
 }
 
 bool g_effectsQueued = false;
@@ -996,17 +1016,21 @@ void drawQueuedEffects() {
   EffectQueue& queue = g_effects;
   g_effectsQueued = false;
   if (queue.effects.empty()) return;
+  const auto effect = [&](int i) -> const QueuedEffect& {
+    return queue.effects[static_cast<size_t>(i)];
+  };
   queue.byFirstRow.clear();
   for (size_t i = 0; i < queue.effects.size(); ++i) queue.byFirstRow.push_back(static_cast<int>(i));
-  std::sort(queue.byFirstRow.begin(), queue.byFirstRow.end(), [&](int a, int b) {
-    return queue.effects[static_cast<size_t>(a)].rowFirst <
-           queue.effects[static_cast<size_t>(b)].rowFirst;
-  });
+  queue.byLastRow = queue.byFirstRow;  // within the reserved storage: no allocation
+  std::sort(queue.byFirstRow.begin(), queue.byFirstRow.end(),
+            [&](int a, int b) { return effect(a).rowFirst < effect(b).rowFirst; });
+  std::sort(queue.byLastRow.begin(), queue.byLastRow.end(),
+            [&](int a, int b) { return effect(a).rowEnd > effect(b).rowEnd; });
   if (g_recording) g_recording->queues->keep(queue);
   if (queue.area * 0.5 < kSplitPixels) {
-    drawEffectBands(queue, nullptr);
+    drawEffectBands(queue, nullptr, 0);
   } else {
-    SharedEffects shared{&queue};
+    SharedEffects shared{&queue, {}};
     g_context.rows.split(&sharedEffectBands, &shared, nullptr);
   }
   queue.effects.clear();
@@ -1028,12 +1052,23 @@ void recordEffects(EffectRecording* into) {
   g_recording = into;
 }
 
-void replayEffects(EffectRecording& recording, Surface& target) {
+void replayEffects(EffectRecording& recording, Surface& target, int bandsFromBottom) {
   for (EffectRecording::Queues::Drawn& drawn : recording.queues->drawn) {
     if (drawn.width != target.width || drawn.height != target.height) continue;
-    drawn.queue.target = &target;
-    drawEffectBands(drawn.queue, nullptr);
-    drawn.queue.target = nullptr;
+    EffectQueue& queue = drawn.queue;
+    queue.target = &target;
+    if (bandsFromBottom < 0) {
+      drawEffectBands(queue, nullptr, 0);
+    } else {
+      const int bands = bandsOf(queue);
+      const int fromBottom = std::min(bandsFromBottom, bands);
+      BandShare bottom, top;
+      bottom.taken = bands - fromBottom;  // leaves `fromBottom` bands to take
+      drawEffectBands(queue, &bottom, 1);
+      top.taken = fromBottom;
+      drawEffectBands(queue, &top, 0);
+    }
+    queue.target = nullptr;
   }
 }
 

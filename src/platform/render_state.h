@@ -46,7 +46,10 @@ class EffectRecording {
   std::unique_ptr<Queues> queues;
 };
 void recordEffects(EffectRecording* into);  // nullptr stops recording
-void replayEffects(EffectRecording& recording, Surface& target);
+// With `bandsFromBottom` of 0 or more, each queue is drawn as the two threads share it out, one
+// after the other: the part that works up from the bottom takes that many bands (or all of them),
+// the part that works down from the top the rest.
+void replayEffects(EffectRecording& recording, Surface& target, int bandsFromBottom = -1);
 
 struct BlendState {
   int mode = 0;  // DX_BLENDMODE_*

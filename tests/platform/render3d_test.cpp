@@ -786,7 +786,8 @@ TEST_F(Render3dTest, MoreEffectsThanTheQueueHoldsAreDrawnInOrder) {
 }
 
 // A recording of the effects keeps every queue drawn while it lasts (here two: the puffs overflow
-// one queue), and drawing them again onto the picture they started from gives the same pixels.
+// one queue), and drawing them again onto the picture they started from gives the same pixels,
+// also when the bands are shared out between the two threads' walks, wherever those meet.
 TEST_F(Render3dTest, RecordedEffectsDrawnAgainLeaveTheSamePixels) {
   if (!platform::cpuHasAvx512())
     GTEST_SKIP() << "effects are queued only where the effect loops run";
@@ -795,7 +796,8 @@ TEST_F(Render3dTest, RecordedEffectsDrawnAgainLeaveTheSamePixels) {
   for (size_t i = 0; i < back().pixels.size(); ++i) {
     back().pixels[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
   }
-  platform::Surface again = back();
+  const platform::Surface start = back();
+  platform::Surface again = start;
   SetWriteZBuffer3D(FALSE);
   platform::EffectRecording recording;
   platform::recordEffects(&recording);
@@ -815,6 +817,11 @@ TEST_F(Render3dTest, RecordedEffectsDrawnAgainLeaveTheSamePixels) {
     differing += again.pixels[i] != back().pixels[i] ? 1 : 0;
   }
   EXPECT_EQ(differing, 0u);
+  for (const int fromBottom : {0, 1, 5, 23, 40, 1000}) {
+    platform::Surface shared = start;
+    platform::replayEffects(recording, shared, fromBottom);
+    EXPECT_TRUE(shared.pixels == back().pixels) << fromBottom << " bands from the bottom";
+  }
   // A screen of another size is not drawn on.
   platform::Surface small;
   small.width = 64;
