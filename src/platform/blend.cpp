@@ -518,6 +518,10 @@ bool cpuHasAvx2() {
 #endif
 }
 
+namespace {
+bool g_avx512HeldBack = false;
+}
+
 bool cpuHasAvx512() {
 #if defined(__x86_64__)
   static const bool has = [] {
@@ -526,10 +530,15 @@ bool cpuHasAvx512() {
            __builtin_cpu_supports("avx512bw") != 0 && __builtin_cpu_supports("avx512dq") != 0 &&
            __builtin_cpu_supports("avx512vl") != 0;
   }();
-  return has;
+  return has && !g_avx512HeldBack;
 #else
   return false;
 #endif
+}
+
+void holdBackAvx512(bool on) {
+  finishEffects();  // the queue was made with the effect loops
+  g_avx512HeldBack = on;
 }
 
 void useReferenceKernels(bool on) {

@@ -130,6 +130,9 @@ bool cpuHasAvx2();
 // Whether the processor also runs the 512-bit instructions with byte, word, double-word and
 // 256-bit forms (AVX-512 F, BW, DQ and VL), checked once.
 bool cpuHasAvx512();
+// For the tests: the AVX2 loops stand in for the AVX-512 ones (as on a processor without them)
+// while `on`.
+void holdBackAvx512(bool on);
 #if defined(__x86_64__)
 #define VANTOREL_AVX512 __attribute__((target("avx2,fma,avx512f,avx512bw,avx512dq,avx512vl")))
 // Keeps a vector loop constant in a register: without it the compiler builds some of them afresh

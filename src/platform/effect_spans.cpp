@@ -240,6 +240,36 @@ VANTOREL_AVX512 inline __m512i texelsOf(const int* pixels, int width, int height
                                 pixels, 4);
 }
 
+// A span's lines for its texel positions, as vectors: the texels of sixteen pixels at a time,
+// pixel k of the lines at each lane of `k`. SquareToView: squareToView(l), so one division and one
+// texel row serve the whole span.
+template <bool SquareToView>
+struct TexelLines16 {
+  __m512 q, dq, u, du, v, dv, spanW;
+  __m512i firstColumnLane, firstRowLane, spanRow;
+
+  VANTOREL_AVX512 TexelLines16(const SpanLines& l, const Sampler& s)
+      : q(_mm512_set1_ps(l.q)),
+        dq(_mm512_set1_ps(l.dq)),
+        u(_mm512_set1_ps(l.u)),
+        du(_mm512_set1_ps(l.du)),
+        v(_mm512_set1_ps(l.v)),
+        dv(_mm512_set1_ps(l.dv)),
+        spanW(_mm512_set1_ps(wAt(l, 0.0f))),
+        firstColumnLane(_mm512_set1_epi32(growsAlong(l.u, l.du, l.q, l.dq) ? 0 : 15)),
+        firstRowLane(_mm512_set1_epi32(growsAlong(l.v, l.dv, l.q, l.dq) ? 0 : 15)),
+        spanRow(_mm512_set1_epi32(firstTexelRow(l, s))) {}
+
+  VANTOREL_AVX512 __m512i texelsAt(__m512 k, const Sampler& s, const EffectConstants& c) const {
+    const __m512 w = SquareToView ? spanW : _mm512_div_ps(c.one, lineAt16(q, dq, k));
+    const __m512i column = holdTexel16(_mm512_mul_ps(lineAt16(u, du, k), w), c.zero, c.lastU);
+    const __m512i texelRow =
+        SquareToView ? spanRow : holdTexel16(_mm512_mul_ps(lineAt16(v, dv, k), w), c.zero, c.lastV);
+    return texelsOf(reinterpret_cast<const int*>(s.pixels), s.width, s.height, c, firstColumnLane,
+                    firstRowLane, column, texelRow);
+  }
+};
+
 // Pixel k of a span for the sixteen lanes of the group `first` pixels into it: whole numbers far
 // below 2^24, exact.
 VANTOREL_AVX512 inline __m512 kAt(int first, __m512 lanes) {
@@ -249,6 +279,16 @@ VANTOREL_AVX512 inline __m512 kAt(int first, __m512 lanes) {
 // The lanes of a group that lie within the span, `left` pixels of it being left.
 inline __mmask16 wantedAt(int left) {
   return static_cast<__mmask16>(left >= 16 ? 0xFFFFu : (1u << left) - 1);
+}
+
+// The lanes of `shown` whose depth (before holding it to [0, 1]) passes the test against the
+// depths stored from `x` of `zRow`.
+VANTOREL_AVX512 inline __mmask16 nearEnough(__mmask16 shown, const uint32_t* zRow, int x,
+                                            __m512 depth, const EffectConstants& c) {
+  const __m512 zf = _mm512_min_ps(_mm512_max_ps(depth, c.zero), c.one);
+  const __m512i stored = _mm512_maskz_loadu_epi32(shown, zRow + x);
+  return _mm512_mask_cmp_ps_mask(shown, zf, _mm512_castsi512_ps(_mm512_xor_si512(stored, c.far)),
+                                 _CMP_LE_OQ);
 }
 
 // Blends the `wanted` lanes of one group of sixteen texels over the pixels from `x` of `row`,
@@ -264,10 +304,7 @@ VANTOREL_AVX512 inline void blendGroup(__m512i texels, uint32_t* row, const uint
   __mmask16 shown = _mm512_mask_test_epi32_mask(wanted, src, c.alphaBits);
   if (shown == 0) return;
   if constexpr (Test) {
-    const __m512 zf = _mm512_min_ps(_mm512_max_ps(lineAt16(z, dz, k), c.zero), c.one);
-    const __m512i stored = _mm512_maskz_loadu_epi32(shown, zRow + x);
-    shown = _mm512_mask_cmp_ps_mask(shown, zf, _mm512_castsi512_ps(_mm512_xor_si512(stored, c.far)),
-                                    _CMP_LE_OQ);
+    shown = nearEnough(shown, zRow, x, lineAt16(z, dz, k), c);
     if (shown == 0) return;
   }
   // Solid texels at full weight are copied, as the kernels copy them.
@@ -302,16 +339,8 @@ VANTOREL_AVX512 inline void effectSpanOf(const TexturedSpan& t, const SpanLines&
                                          const EffectConstants& c, uint32_t* row,
                                          const uint32_t* zRow, int x0, int from, int x1) {
   const Sampler& s = *t.sampler;
-  const auto* pixels = reinterpret_cast<const int*>(s.pixels);
-  const int width = s.width;
-  const __m512 q = _mm512_set1_ps(l.q), dq = _mm512_set1_ps(l.dq);
-  const __m512 u = _mm512_set1_ps(l.u), du = _mm512_set1_ps(l.du);
-  const __m512 v = _mm512_set1_ps(l.v), dv = _mm512_set1_ps(l.dv);
+  const TexelLines16<SquareToView> texelLines(l, s);
   const __m512 z = _mm512_set1_ps(l.z), dz = _mm512_set1_ps(l.dz);
-  const __m512i firstColumnLane = _mm512_set1_epi32(growsAlong(l.u, l.du, l.q, l.dq) ? 0 : 15);
-  const __m512i firstRowLane = _mm512_set1_epi32(growsAlong(l.v, l.dv, l.q, l.dq) ? 0 : 15);
-  const __m512 spanW = _mm512_set1_ps(wAt(l, 0.0f));
-  const __m512i spanRow = _mm512_set1_epi32(firstTexelRow(l, s));
   const __m512 lanes = _mm512_setr_ps(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   alignas(64) __m512i texels[kFetchedGroups];
   for (int block = from; block < x1; block += 16 * kFetchedGroups) {
@@ -319,13 +348,7 @@ VANTOREL_AVX512 inline void effectSpanOf(const TexturedSpan& t, const SpanLines&
     // k holds whole numbers far below 2^24: adding 16 is exact.
     __m512 k = kAt(block - x0, lanes);
     for (int x = block, g = 0; x < blockEnd; x += 16, ++g, k = _mm512_add_ps(k, c.groupStep)) {
-      const __m512 w = SquareToView ? spanW : _mm512_div_ps(c.one, lineAt16(q, dq, k));
-      const __m512i column = holdTexel16(_mm512_mul_ps(lineAt16(u, du, k), w), c.zero, c.lastU);
-      const __m512i texelRow =
-          SquareToView ? spanRow
-                       : holdTexel16(_mm512_mul_ps(lineAt16(v, dv, k), w), c.zero, c.lastV);
-      texels[g] =
-          texelsOf(pixels, width, s.height, c, firstColumnLane, firstRowLane, column, texelRow);
+      texels[g] = texelLines.texelsAt(k, s, c);
     }
     for (int x = block, g = 0; x < blockEnd; x += 16, ++g) {
       const __m512 groupK = kAt(x - x0, lanes);  // for the depths
@@ -336,6 +359,177 @@ VANTOREL_AVX512 inline void effectSpanOf(const TexturedSpan& t, const SpanLines&
                                           c);
       }
     }
+  }
+}
+
+// The lanes of a group at column x that lie within [lo, hi).
+inline __mmask16 lanesWithin(int x, int64_t lo, int64_t hi) {
+  const int64_t first = std::max<int64_t>(0, lo - x), end = std::min<int64_t>(16, hi - x);
+  if (first >= end) return 0;
+  return static_cast<__mmask16>(((1u << end) - 1) & ~((1u << first) - 1));
+}
+
+// Sixteen source pixels made ready to blend over any row: what overOpaque16 works out from the
+// source alone. A block sample serves four pixels (two columns of two rows), so this is done once
+// for the four.
+struct Source16 {
+  __m512i src;        // with forceOpaque
+  __m512i low, high;  // the weight pairs for the low and high pixel pairs, as mixPairs wants
+  __m512i biased;     // the source bytes less 128
+  __mmask16 shown;    // the pixels that are not clear
+  bool copy;  // every shown one solid at full weight: copied, as the kernels do (blending them
+              // at full weight leaves the same pixels)
+};
+
+template <bool Weighted>
+VANTOREL_AVX512 inline Source16 sourceOf(__m512i texels, const EffectConstants& c) {
+  Source16 s;
+  s.src = _mm512_or_si512(texels, c.forceOpaque);
+  s.shown = _mm512_test_epi32_mask(s.src, c.alphaBits);
+  const __m512i pairs = weightPairs<Weighted>(s.src, c);
+  s.low = _mm512_shuffle_epi8(pairs, c.pickLow);
+  s.high = _mm512_shuffle_epi8(pairs, c.pickHigh);
+  s.biased = _mm512_xor_si512(s.src, c.byteBias);
+  s.copy = false;
+  if constexpr (!Weighted) {
+    s.copy = _mm512_mask_cmpeq_epi32_mask(s.shown, _mm512_and_si512(s.src, c.alphaBits),
+                                          c.alphaBits) == s.shown;
+  }
+  return s;
+}
+
+// overOpaque16 of a prepared source.
+VANTOREL_AVX512 inline __m512i overOpaqueFrom(const Source16& s, __m512i d,
+                                              const EffectConstants& c) {
+  const __m512i db = _mm512_xor_si512(d, c.byteBias);
+  const __m512i lo = mixPairs(s.low, _mm512_unpacklo_epi8(s.biased, db), c);
+  const __m512i hi = mixPairs(s.high, _mm512_unpackhi_epi8(s.biased, db), c);
+  return _mm512_or_si512(_mm512_packus_epi16(lo, hi), c.alphaBits);
+}
+
+// blendGroup for a prepared source: its `wanted` lanes over the pixels from `x` of `row`, depth
+// tested where Test (z, dz: the row's depth line; k: the group's pixel numbers along its span).
+template <bool Test, bool Whole>
+VANTOREL_AVX512 inline void blendSource(const Source16& s, uint32_t* row, const uint32_t* zRow,
+                                        int x, __mmask16 wanted, __m512 z, __m512 dz, __m512 k,
+                                        const EffectConstants& c) {
+  __mmask16 shown = s.shown & wanted;
+  if (shown == 0) return;
+  if constexpr (Test) {
+    shown = nearEnough(shown, zRow, x, lineAt16(z, dz, k), c);
+    if (shown == 0) return;
+  }
+  uint32_t* at = row + x;
+  if constexpr (Whole) {
+    const __m512i d = _mm512_loadu_si512(at);
+    const __m512i out = s.copy ? s.src : overOpaqueFrom(s, d, c);
+    _mm512_storeu_si512(at, _mm512_mask_blend_epi32(shown, d, out));
+  } else {
+    const __m512i d = _mm512_maskz_loadu_epi32(shown, at);
+    _mm512_mask_storeu_epi32(at, shown, s.copy ? s.src : overOpaqueFrom(s, d, c));
+  }
+}
+
+// One row of a block-sampled pair: its part, depth line and whether it is depth tested.
+struct BlockRow {
+  uint32_t* row;
+  const uint32_t* zRow;
+  int x0;
+  int64_t lo, hi;
+  bool tested;
+  __m512 z, dz;
+};
+
+// Blends a prepared source over the sixteen pixels from column x of a row, where they lie in its
+// part.
+VANTOREL_AVX512 inline void blendInPart(const Source16& s, const BlockRow& r, int x, __m512 lanes,
+                                        const EffectConstants& c) {
+  if (x >= r.hi || x + 16 <= r.lo) return;
+  const __m512 k = kAt(x - r.x0, lanes);
+  if (x >= r.lo && x + 16 <= r.hi) {
+    if (r.tested) {
+      blendSource<true, true>(s, r.row, r.zRow, x, 0xFFFF, r.z, r.dz, k, c);
+    } else {
+      blendSource<false, true>(s, r.row, r.zRow, x, 0xFFFF, r.z, r.dz, k, c);
+    }
+  } else {
+    const int64_t first = std::max<int64_t>(0, r.lo - x), end = std::min<int64_t>(16, r.hi - x);
+    const auto wanted = static_cast<__mmask16>(((1u << end) - 1) & ~((1u << first) - 1));
+    if (r.tested) {
+      blendSource<true, false>(s, r.row, r.zRow, x, wanted, r.z, r.dz, k, c);
+    } else {
+      blendSource<false, false>(s, r.row, r.zRow, x, wanted, r.z, r.dz, k, c);
+    }
+  }
+}
+
+// One or two rows of a block-sampled effect (see blockSampled) that share a sample row: their
+// texels are fetched once, sixteen samples for every thirty-two columns, on `sample`, the sample
+// row's lines from column `anchor`, and each sample is blended over the two columns of its block
+// in both rows. The same pixels as blockPixels.
+template <bool SquareToView, bool Weighted>
+VANTOREL_AVX512 inline void blockPairOf(const TexturedSpan& t, const EffectRow* rows,
+                                        const SpanLines* lines, const bool* tested, int count,
+                                        const SpanLines& sample, const EffectConstants& c) {
+  const Sampler& s = *t.sampler;
+  const int anchor = t.blockAnchor;
+  const TexelLines16<SquareToView> texelLines(sample, s);
+  const __m512 sampleLanes =
+      _mm512_setr_ps(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+  const __m512 lanes = _mm512_setr_ps(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m512 sampleStep = _mm512_set1_ps(32.0f);
+  const __m512i leftHalf = _mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
+  const __m512i rightHalf =
+      _mm512_setr_epi32(8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15);
+  std::array<BlockRow, 2> pair;
+  int64_t lo = rows[0].part.lo, hi = rows[0].part.hi;
+  for (int i = 0; i < count; ++i) {
+    const EffectRow& r = rows[i];
+    pair[static_cast<size_t>(i)] = {r.row,
+                                    r.zRow,
+                                    r.x0,
+                                    r.part.lo,
+                                    r.part.hi,
+                                    tested[i],
+                                    _mm512_set1_ps(lines[i].z),
+                                    _mm512_set1_ps(lines[i].dz)};
+    lo = std::min(lo, r.part.lo);
+    hi = std::max(hi, r.part.hi);
+  }
+  const int from = blockColumn(static_cast<int>(lo)), end = static_cast<int>(hi);
+  alignas(64) __m512i texels[kFetchedGroups];
+  for (int block = from; block < end; block += 32 * kFetchedGroups) {
+    const int blockEnd = std::min(end, block + 32 * kFetchedGroups);
+    // block - anchor is even: lane i samples column block + 2 i, exactly.
+    __m512 k = kAt(block - anchor, sampleLanes);
+    for (int x = block, g = 0; x < blockEnd; x += 32, ++g, k = _mm512_add_ps(k, sampleStep)) {
+      texels[g] = texelLines.texelsAt(k, s, c);
+    }
+    for (int x = block, g = 0; x < blockEnd; x += 32, ++g) {
+      // Each half of the samples, every one doubled, covers sixteen columns.
+      const __m512i left = _mm512_permutexvar_epi32(leftHalf, texels[g]);
+      const __m512i right = _mm512_permutexvar_epi32(rightHalf, texels[g]);
+      const Source16 leftSource = sourceOf<Weighted>(left, c);
+      const Source16 rightSource = sourceOf<Weighted>(right, c);
+      for (int i = 0; i < count; ++i) {
+        blendInPart(leftSource, pair[static_cast<size_t>(i)], x, lanes, c);
+        blendInPart(rightSource, pair[static_cast<size_t>(i)], x + 16, lanes, c);
+      }
+    }
+  }
+}
+
+// The rows of a block-sampled effect's band, in pairs that share a sample row.
+template <bool SquareToView, bool Weighted>
+VANTOREL_AVX512 void blockRowsOf(const TexturedSpan& t, const EffectRow* rows,
+                                 const SpanLines* lines, const SpanLines* samples,
+                                 const bool* tested, int count, uint32_t param) {
+  EffectConstants c = effectConstants(*t.sampler, param);
+  keepInRegisters(c);
+  for (int i = 0; i < count;) {
+    const int n = i + 1 < count && blockRow(rows[i + 1].y) == blockRow(rows[i].y) ? 2 : 1;
+    blockPairOf<SquareToView, Weighted>(t, rows + i, lines + i, tested + i, n, samples[i], c);
+    i += n;
   }
 }
 
@@ -378,8 +572,21 @@ VANTOREL_AVX512 void drawEffectRows(const TexturedSpan& t, const EffectRow* rows
   std::array<bool, kMaxEffectRows> tested;
   for (int i = 0; i < count; ++i) {
     const EffectRow& r = rows[i];
-    lines[i] = linesOf(t, r.x0, r.y);
+    lines[i] = t.blockAnchor >= 0 ? depthLinesOf(t, r.x0, r.y) : linesOf(t, r.x0, r.y);
     tested[i] = r.zRow && !nearerThanRow(lines[i], r.zRow, r.x0, static_cast<int>(r.part.hi), r.y);
+  }
+  if (t.blockAnchor >= 0) {
+    std::array<SpanLines, kMaxEffectRows> samples;
+    for (int i = 0; i < count; ++i) {
+      const bool shared = i > 0 && blockRow(rows[i].y) == blockRow(rows[i - 1].y);
+      samples[i] = shared ? samples[i - 1] : linesOf(t, t.blockAnchor, blockRow(rows[i].y));
+    }
+    const bool square = squareToView(samples[0]);
+    const bool weighted = param != 255;
+    const auto loop = square ? (weighted ? &blockRowsOf<true, true> : &blockRowsOf<true, false>)
+                             : (weighted ? &blockRowsOf<false, true> : &blockRowsOf<false, false>);
+    loop(t, rows, lines.data(), samples.data(), tested.data(), count, param);
+    return;
   }
   // Square to the view or not depends only on steps along a row, the same in every row.
   const EffectRowsLoop loop =

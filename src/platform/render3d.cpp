@@ -526,23 +526,46 @@ VANTOREL_AVX2 inline __m256i texelsAt8(const int* pixels, int width, int height,
   return _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), pixels, index, pass, 4);
 }
 
+// A span's lines for its texel positions, as vectors: the texels of eight pixels at a time, pixel
+// k of the lines at each lane of `k`, the lanes not in `pass` left out. SquareToView:
+// squareToView(l), so one division and one texel row serve the whole span.
+template <bool SquareToView>
+struct TexelLines8 {
+  __m256 q, dq, u, du, v, dv, spanW;
+  __m256i firstColumnLane, firstRowLane, spanRow;
+
+  VANTOREL_AVX2 TexelLines8(const SpanLines& l, const Sampler& s)
+      : q(_mm256_set1_ps(l.q)),
+        dq(_mm256_set1_ps(l.dq)),
+        u(_mm256_set1_ps(l.u)),
+        du(_mm256_set1_ps(l.du)),
+        v(_mm256_set1_ps(l.v)),
+        dv(_mm256_set1_ps(l.dv)),
+        spanW(_mm256_set1_ps(wAt(l, 0.0f))),
+        firstColumnLane(_mm256_set1_epi32(growsAlong(l.u, l.du, l.q, l.dq) ? 0 : 7)),
+        firstRowLane(_mm256_set1_epi32(growsAlong(l.v, l.dv, l.q, l.dq) ? 0 : 7)),
+        spanRow(_mm256_set1_epi32(firstTexelRow(l, s))) {}
+
+  VANTOREL_AVX2 __m256i texelsAt(__m256 k, __m256i pass, const Sampler& s,
+                                 const SpanConstants8& c) const {
+    const __m256 w = SquareToView ? spanW : _mm256_div_ps(c.unit, lineAt8(q, dq, k));
+    const __m256i column = holdTexel8(_mm256_mul_ps(lineAt8(u, du, k), w), c.zero, c.lastU);
+    const __m256i texelRow =
+        SquareToView ? spanRow : holdTexel8(_mm256_mul_ps(lineAt8(v, dv, k), w), c.zero, c.lastV);
+    return texelsAt8<SquareToView>(reinterpret_cast<const int*>(s.pixels), s.width, s.height, c,
+                                   firstColumnLane, firstRowLane, column, texelRow, pass);
+  }
+};
+
 // Eight plain pixels at a time: depth test, texel fetch, depth write, each step the scalar
 // loop's own. SquareToView: squareToView(l), so one division and one texel row serve the span.
 // Returns where it stopped.
 template <bool Test, bool Write, bool SquareToView>
 VANTOREL_AVX2 int plainPixelsAvx2(uint32_t* scratch, uint32_t* zRow, int x0, int x1,
                                   const SpanLines& l, const Sampler& s) {
-  const auto* pixels = reinterpret_cast<const int*>(s.pixels);
-  const int width = s.width;
   const SpanConstants8 c = spanConstants8(s);
-  const __m256 q = _mm256_set1_ps(l.q), dq = _mm256_set1_ps(l.dq);
-  const __m256 u = _mm256_set1_ps(l.u), du = _mm256_set1_ps(l.du);
-  const __m256 v = _mm256_set1_ps(l.v), dv = _mm256_set1_ps(l.dv);
+  const TexelLines8<SquareToView> texelLines(l, s);
   const __m256 z = _mm256_set1_ps(l.z), dz = _mm256_set1_ps(l.dz);
-  const __m256i firstColumnLane = _mm256_set1_epi32(growsAlong(l.u, l.du, l.q, l.dq) ? 0 : 7);
-  const __m256i firstRowLane = _mm256_set1_epi32(growsAlong(l.v, l.dv, l.q, l.dq) ? 0 : 7);
-  const __m256 spanW = _mm256_set1_ps(wAt(l, 0.0f));
-  const __m256i spanRow = _mm256_set1_epi32(firstTexelRow(l, s));
   int x = x0;
   // k holds whole numbers far below 2^24: adding 8 is exact.
   __m256 k = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
@@ -555,12 +578,7 @@ VANTOREL_AVX2 int plainPixelsAvx2(uint32_t* scratch, uint32_t* zRow, int x0, int
       pass = _mm256_castps_si256(
           _mm256_cmp_ps(zf, _mm256_castsi256_ps(_mm256_xor_si256(stored, c.far)), _CMP_LE_OQ));
     }
-    const __m256 w = SquareToView ? spanW : _mm256_div_ps(c.unit, lineAt8(q, dq, k));
-    const __m256i column = holdTexel8(_mm256_mul_ps(lineAt8(u, du, k), w), c.zero, c.lastU);
-    const __m256i texelRow =
-        SquareToView ? spanRow : holdTexel8(_mm256_mul_ps(lineAt8(v, dv, k), w), c.zero, c.lastV);
-    const __m256i texels = texelsAt8<SquareToView>(pixels, width, s.height, c, firstColumnLane,
-                                                   firstRowLane, column, texelRow, pass);
+    const __m256i texels = texelLines.texelsAt(k, pass, s, c);
     const __m256i src = _mm256_and_si256(_mm256_or_si256(texels, c.opaque), pass);
     if constexpr (Write) {
       const __m256i shown = _mm256_xor_si256(
@@ -568,6 +586,40 @@ VANTOREL_AVX2 int plainPixelsAvx2(uint32_t* scratch, uint32_t* zRow, int x0, int
       _mm256_maskstore_epi32(reinterpret_cast<int*>(zRow + x), shown,
                              _mm256_xor_si256(_mm256_castps_si256(zf), c.far));
     }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(scratch + x), src);
+  }
+  return x;
+}
+
+// plainPixelsAvx2 for a block-sampled effect span (see blockSampled), which never writes depth:
+// the depths from the span's own lines `l`, the texels from `sample`, the lines of the block's
+// sample row from column `anchor`. SquareToView: squareToView(sample).
+template <bool Test, bool SquareToView>
+VANTOREL_AVX2 int blockPixelsAvx2(uint32_t* scratch, const uint32_t* zRow, int x0, int x1,
+                                  const SpanLines& l, const SpanLines& sample, int anchor,
+                                  const Sampler& s) {
+  const SpanConstants8 c = spanConstants8(s);
+  const TexelLines8<SquareToView> texelLines(sample, s);
+  const __m256 z = _mm256_set1_ps(l.z), dz = _mm256_set1_ps(l.dz);
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i evenColumn = _mm256_set1_epi32(~1);
+  int x = x0;
+  __m256 k = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256 kStep = _mm256_set1_ps(8.0f);
+  for (; x + 8 <= x1; x += 8, k = _mm256_add_ps(k, kStep)) {
+    __m256i pass = c.minusOne;
+    if constexpr (Test) {
+      const __m256 zf = _mm256_min_ps(_mm256_max_ps(lineAt8(z, dz, k), c.zero), c.unit);
+      const __m256i stored = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(zRow + x));
+      pass = _mm256_castps_si256(
+          _mm256_cmp_ps(zf, _mm256_castsi256_ps(_mm256_xor_si256(stored, c.far)), _CMP_LE_OQ));
+    }
+    // Each pixel's block sample, as a step from the anchor: whole numbers, exact in float.
+    const __m256 kSample = _mm256_cvtepi32_ps(_mm256_sub_epi32(
+        _mm256_and_si256(_mm256_add_epi32(_mm256_set1_epi32(x), lanes), evenColumn),
+        _mm256_set1_epi32(anchor)));
+    const __m256i texels = texelLines.texelsAt(kSample, pass, s, c);
+    const __m256i src = _mm256_and_si256(_mm256_or_si256(texels, c.opaque), pass);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(scratch + x), src);
   }
   return x;
@@ -667,8 +719,45 @@ PixelsFn pixelsFor(bool test, bool write) {
              : (write ? &texturedPixels<false, true, Plain> : &texturedPixels<false, false, Plain>);
 }
 
+// texturedPixels for a block-sampled effect span: each pixel's texel is that of its block's
+// top-left pixel, on the lines `sample` of that pixel's row from column `anchor`.
+template <bool Test>
+void blockPixels(uint32_t* scratch, const uint32_t* zRow, int x0, int x1, const SpanLines& l,
+                 const SpanLines& sample, int anchor, const Sampler& s) {
+  int x = x0;
+#if defined(__x86_64__)
+  if (cpuHasAvx2() && !referenceKernels()) {
+    x = squareToView(sample)
+            ? blockPixelsAvx2<Test, true>(scratch, zRow, x0, x1, l, sample, anchor, s)
+            : blockPixelsAvx2<Test, false>(scratch, zRow, x0, x1, l, sample, anchor, s);
+  }
+#endif
+  for (; x < x1; ++x) {
+    uint32_t src = 0;
+    if (!Test ||
+        depthAt(l, static_cast<float>(x - x0)) <= loadDepth(zRow, static_cast<size_t>(x))) {
+      const auto k = static_cast<float>(blockColumn(x) - anchor);
+      const float w = wAt(sample, k);
+      src = s.at((sample.u + k * sample.du) * w, (sample.v + k * sample.dv) * w);
+    }
+    scratch[x] = src;
+  }
+}
+
 void texturedSpan(const TexturedSpan& t, uint32_t* scratch, uint32_t* zRow, const DepthUse& depth,
                   int x0, int x1, int y) {
+  if (t.blockAnchor >= 0) {  // an effect: plain, never writing depth
+    const SpanLines l = depthLinesOf(t, x0, y);
+    const bool test =
+        zRow && depth.test && (referenceKernels() || !nearerThanRow(l, zRow, x0, x1, y));
+    const SpanLines sample = linesOf(t, t.blockAnchor, blockRow(y));
+    if (test) {
+      blockPixels<true>(scratch, zRow, x0, x1, l, sample, t.blockAnchor, *t.sampler);
+    } else {
+      blockPixels<false>(scratch, zRow, x0, x1, l, sample, t.blockAnchor, *t.sampler);
+    }
+    return;
+  }
   const SpanLines l = linesOf(t, x0, y);
   const bool write = zRow && depth.write;
   // The reference loops test every pixel; the fast ones skip what cannot fail. A span that writes
@@ -738,8 +827,9 @@ struct QueuedEffect {
   Texturing tex;
   const uint32_t* depthTested;  // the depth buffer where the effect is depth tested
   uint32_t param;
+  int blockAnchor;  // see TexturedSpan
 
-  TexturedSpan span() const { return {&z, &q, &attrs, &sampler, &tex, true}; }
+  TexturedSpan span() const { return {&z, &q, &attrs, &sampler, &tex, true, blockAnchor}; }
 };
 
 // Enough effects for the heaviest frame's smoke and tracers; a full queue is drawn and begun
@@ -859,9 +949,16 @@ void drawEffectBands(const EffectQueue& queue, BandShare* share, int part) {
         const int y0 = std::max(band, e.rowFirst), y1 = std::min(bandEnd, e.rowEnd);
         std::array<EffectRow, kBandRows> rows;
         int count = 0;
+        ShownRoots sampleRoots{0.0, 0.0, false};  // of a block-sampled effect's sample row
         for (int y = y0; y < y1; ++y) {
           const Range span = spanOf(e.edges, y, dst.width);
-          const Range shown = shownColumns(e.shown, y, span);
+          Range shown = span;
+          if (e.shown.known && e.blockAnchor >= 0) {
+            if (y == y0 || y == blockRow(y)) sampleRoots = shownRootsOf(e.shown, blockRow(y));
+            shown = blockShownColumns(sampleRoots, span);
+          } else {
+            shown = shownColumns(e.shown, y, span);
+          }
           if (shown.empty()) continue;
           const uint32_t* zRow =
               e.depthTested ? e.depthTested + static_cast<size_t>(y) * dst.width : nullptr;
@@ -892,15 +989,33 @@ void sharedEffectBands(const void* context, int part, uint32_t*) {
 }
 
 // Whether this triangle is an effect: a plain picture blended over an opaque target, not
-// writing depth, where the processor has the effect loops.
+// writing depth.
+bool blendedEffect(bool plain, const Choice& c, const DepthUse& depth) {
+  return plain && c.op == kOver && c.trans && !c.dstAlpha && !(depth.buffer && depth.write);
+}
+
+// An effect is queued where the processor has the effect loops.
 bool isEffect(bool plain, const Choice& c, const DepthUse& depth) {
-  return plain && c.op == kOver && c.trans && !c.dstAlpha && !(depth.buffer && depth.write) &&
-         cpuHasAvx512() && !referenceKernels();
+  return blendedEffect(plain, c, depth) && cpuHasAvx512() && !referenceKernels();
+}
+
+// The column a magnified effect's block samples are measured from (see blockSampled), or -1
+// where it is sampled at every pixel: the even column at or left of its leftmost corner.
+int blockAnchorOf(const Setup& s, const ScreenVertex* const v[3], const Surface& texture) {
+  std::array<double, 3> u{}, w{};
+  for (int i = 0; i < 3; ++i) {
+    u[i] = v[i]->attrOverW[0] / v[i]->invW * texture.width;
+    w[i] = v[i]->attrOverW[1] / v[i]->invW * texture.height;
+  }
+  const double texelArea = std::abs((u[1] - u[0]) * (w[2] - w[0]) - (u[2] - u[0]) * (w[1] - w[0]));
+  if (!blockSampled(s.area, texelArea)) return -1;
+  const double left = std::floor(std::min({s.px[0], s.px[1], s.px[2]}));
+  return blockColumn(static_cast<int>(std::clamp(left, 0.0, 1048576.0)));
 }
 
 void queueEffect(Surface& dst, const Setup& s, const Plane& zPlane, const Plane& qPlane,
                  const std::array<Plane, kAttrs>& attrPlanes, const Sampler& sampler,
-                 const Texturing& tex, const DepthUse& depth, uint32_t param) {
+                 const Texturing& tex, const DepthUse& depth, uint32_t param, int blockAnchor) {
   EffectQueue& queue = g_effects;
   if (queue.target != &dst || queue.effects.size() == kQueuedEffects) finishEffects();
   if (queue.effects.empty()) {
@@ -912,16 +1027,20 @@ void queueEffect(Surface& dst, const Setup& s, const Plane& zPlane, const Plane&
   queue.area += s.area;
   queue.rowEnd = std::max(queue.rowEnd, s.rowEnd);
   queue.effects.push_back({s.edges, s.rowFirst, s.rowEnd, zPlane, qPlane, attrPlanes, sampler,
-                           ShownRows{}, tex, depth.test ? depth.buffer : nullptr, param});
+                           ShownRows{}, tex, depth.test ? depth.buffer : nullptr, param,
+                           blockAnchor});
   // Small effects (distant tracers) are drawn whole: trimming them would cost more than it saves.
   if (s.area >= kTrimmedArea) {
-    // The box of the pixel centres the triangle can cover.
-    const double boxX0 = std::max(0.0, std::floor(std::min({s.px[0], s.px[1], s.px[2]})));
+    // The box of the pixel centres the triangle can cover, and of the pixels block samples are
+    // taken at: up to a pixel left of and above a block's others.
+    const double sampledBeyond = blockAnchor >= 0 ? 1.0 : 0.0;
+    const double boxX0 =
+        std::max(0.0, std::floor(std::min({s.px[0], s.px[1], s.px[2]}))) - sampledBeyond;
     const double boxX1 =
         std::min(static_cast<double>(dst.width), std::ceil(std::max({s.px[0], s.px[1], s.px[2]})));
     queue.effects.back().shown =
         shownRowsOf(queue.discOf(sampler), qPlane, attrPlanes[0], attrPlanes[1], sampler.width,
-                    sampler.height, boxX0, boxX1, s.rowFirst, s.rowEnd);
+                    sampler.height, boxX0, boxX1, s.rowFirst - sampledBeyond, s.rowEnd);
   }
   g_effectsQueued = true;
 }
@@ -945,14 +1064,16 @@ void rasterTextured(Surface& dst, const ScreenVertex& a, const ScreenVertex& b,
                         static_cast<float>(texture.width - 1),
                         static_cast<float>(texture.height - 1),
                         tex.useTextureAlpha ? 0u : kOpaque};
+  const int blockAnchor = blendedEffect(plain, c, depth) ? blockAnchorOf(s, v, texture) : -1;
   if (isEffect(plain, c, depth)) {
-    queueEffect(dst, s, zPlane, qPlane, attrPlanes, sampler, tex, depth, c.param);
+    queueEffect(dst, s, zPlane, qPlane, attrPlanes, sampler, tex, depth, c.param, blockAnchor);
     return;
   }
   finishEffects();
   const TexturedRows rows{
-      s.rowFirst, s.rowEnd, {&zPlane, &qPlane, &attrPlanes, &sampler, &tex, plain}, &dst, &depth,
-      &s.edges,   &c};
+      s.rowFirst, s.rowEnd, {&zPlane, &qPlane, &attrPlanes, &sampler, &tex, plain, blockAnchor},
+      &dst,       &depth,   &s.edges,
+      &c};
   uint32_t* scratch = g_context.scratch.data();
   // The reference loops draw every row in order, the picture the shared rows must match.
   if (s.area * 0.5 < kSplitPixels || referenceKernels()) {

@@ -59,7 +59,30 @@ struct TexturedSpan {
   const Sampler* sampler;
   const Texturing* tex;
   bool plain;  // vertex colour and tint are white and opaque: the texel is the source
+  // Where the picture is sampled once per block of 2 x 2 pixels (see blockSampled), the column
+  // its texel positions are measured from; -1 where every pixel is sampled.
+  int blockAnchor = -1;
 };
+
+// A blended effect whose picture is magnified at least four times each way on average (a smoke
+// puff beside the eye, a tracer leaving the muzzle) shows each texel over a dozen pixels or more:
+// it is sampled once per block of 2 x 2 pixels, at the block's top-left pixel, which costs a
+// quarter of the texel look-ups and moves no texel's edge by more than a pixel. Every loop, scalar
+// or vector, measures that pixel's texel position along its row from column `blockAnchor` (even,
+// the same for every row of the effect), so all of them draw the same pixels.
+constexpr double kBlockMagnification = 16.0;  // screen pixels per texel, by area
+
+inline bool blockSampled(double screenArea, double texelArea) {
+  return screenArea >= kBlockMagnification * texelArea;
+}
+
+// The pixel a block-sampled pixel takes its texel from: the top-left one of its block.
+inline int blockRow(int y) {
+  return y & ~1;
+}
+inline int blockColumn(int x) {
+  return x & ~1;
+}
 
 // Along one row, 1 / w and every attribute over w are linear in x: each is kept as its value at
 // the span's first pixel centre and its change per pixel, in float. Pixel k of the span then
@@ -80,20 +103,29 @@ inline float nearestFloat(double x) {
   return static_cast<float>(x > kMax ? kMax : (x < -kMax ? -kMax : x));
 }
 
+// A plane's value at the centre of pixel (x0, y), times `scale`, and its change per pixel along
+// the row, as floats.
+inline void lineOf(const Plane& p, double scale, int x0, int y, float& value, float& step) {
+  value = nearestFloat(p.at(x0 + 0.5, y + 0.5) * scale);
+  step = nearestFloat(p.dx * scale);
+}
+
 inline SpanLines linesOf(const TexturedSpan& t, int x0, int y) {
-  const double cx = x0 + 0.5, cy = y + 0.5;
-  const auto line = [&](const Plane& p, double scale, float& value, float& step) {
-    value = nearestFloat(p.at(cx, cy) * scale);
-    step = nearestFloat(p.dx * scale);
-  };
   SpanLines l{};
-  line(*t.q, 1.0, l.q, l.dq);
-  line((*t.attrs)[0], t.sampler->width, l.u, l.du);
-  line((*t.attrs)[1], t.sampler->height, l.v, l.dv);
-  line(*t.z, 1.0, l.z, l.dz);
+  lineOf(*t.q, 1.0, x0, y, l.q, l.dq);
+  lineOf((*t.attrs)[0], t.sampler->width, x0, y, l.u, l.du);
+  lineOf((*t.attrs)[1], t.sampler->height, x0, y, l.v, l.dv);
+  lineOf(*t.z, 1.0, x0, y, l.z, l.dz);
   if (!t.plain) {
-    for (int c = 0; c < 4; ++c) line((*t.attrs)[2 + c], 1.0, l.m[c], l.dm[c]);
+    for (int c = 0; c < 4; ++c) lineOf((*t.attrs)[2 + c], 1.0, x0, y, l.m[c], l.dm[c]);
   }
+  return l;
+}
+
+// Only the depth line of linesOf: all a block-sampled span takes from its own row.
+inline SpanLines depthLinesOf(const TexturedSpan& t, int x0, int y) {
+  SpanLines l{};
+  lineOf(*t.z, 1.0, x0, y, l.z, l.dz);
   return l;
 }
 
@@ -165,10 +197,14 @@ struct ShownRows {
 ShownRows shownRowsOf(const ShownDisc& disc, const Plane& q, const Plane& u, const Plane& v,
                       int textureWidth, int textureHeight, double boxX0, double boxX1, double boxY0,
                       double boxY1);
-// The part of `span` (pixels of row y) outside which every pixel's texel is clear. Worked out for
-// every row of every big effect, so kept short: no library rounding, one branch.
-inline Range shownColumns(const ShownRows& shown, int y, Range span) {
-  if (!shown.known) return span;
+// Where the quadratic of ShownRows is <= 0 along row y: between first and end (pixel
+// positions, before any margin). `miss`: the row misses the disc. Worked out for every row of
+// every big effect, so kept short: no library rounding, one branch.
+struct ShownRoots {
+  double first, end;
+  bool miss;
+};
+inline ShownRoots shownRootsOf(const ShownRows& shown, int y) {
   const double centreY = y + 0.5;
   const double gu = shown.baseU + shown.stepU * centreY;
   const double gv = shown.baseV + shown.stepV * centreY;
@@ -178,20 +214,41 @@ inline Range shownColumns(const ShownRows& shown, int y, Range span) {
   const double c = gu * gu + gv * gv - shown.radiusSquared * gq * gq;
   const double discriminant = b * b - shown.a * c;
   // The row misses the disc (or is not a number: then the span is drawn whole).
-  if (discriminant < 0.0) return {span.lo, span.lo};
+  if (discriminant < 0.0) return {0.0, 0.0, true};
   const double middle = -b * shown.inverseA;
   const double half = std::sqrt(discriminant) * shown.inverseA;
+  return {middle - half, middle + half, false};
+}
+
+// The part of `span` between a row's roots.
+inline Range shownWithin(const ShownRoots& roots, Range span) {
+  if (roots.miss) return {span.lo, span.lo};
   // Pixel x is centred at x + 0.5: the pixels from x = X - 0.5 rounded up to x = X - 0.5 rounded
   // down lie between the roots X. A pixel more on each side covers the double arithmetic; the
   // bounds are held a pixel beyond the span first, so that rounding by conversion is safe.
   const double below = static_cast<double>(span.lo) - 2.0, above = static_cast<double>(span.hi);
-  double first = middle - half - 1.5;  // one pixel before the first inside, or more
-  double end = middle + half + 2.5;    // two pixels past the last inside, or more
+  double first = roots.first - 1.5;  // one pixel before the first inside, or more
+  double end = roots.end + 2.5;      // two pixels past the last inside, or more
   first = first >= below ? (first <= above ? first : above) : below;  // NaN: below
   end = end <= above ? (end >= below ? end : below) : above;          // NaN: above
   // Both are now within [span.lo - 2, span.hi]: shifted to be positive, truncation rounds down.
   const auto down = [&](double x) { return static_cast<int64_t>(x - below) + span.lo - 2; };
   return intersect(span, {down(first), down(end)});
+}
+
+// The part of `span` (pixels of row y) outside which every pixel's texel is clear.
+inline Range shownColumns(const ShownRows& shown, int y, Range span) {
+  if (!shown.known) return span;
+  return shownWithin(shownRootsOf(shown, y), span);
+}
+
+// shownColumns for a row of a block-sampled effect, from the roots of its sample row: pixel x
+// shows the texel of pixel (blockColumn(x), blockRow(y)), so every pixel whose block's sample can
+// show, a pixel wider each side than the sample row's own columns.
+inline Range blockShownColumns(const ShownRoots& sampleRow, Range span) {
+  const Range sampled = shownWithin(sampleRow, {span.lo - 1, span.hi + 1});
+  if (sampled.empty()) return {span.lo, span.lo};
+  return intersect(span, {sampled.lo - 1, sampled.hi + 1});
 }
 
 // One row of an effect to draw: the part `part` of its span from x0 (see ShownRows), the span's

@@ -117,7 +117,7 @@ TEST(ShownColumnsTest, KeepEveryPixelWhoseTexelShowsAndLittleElse) {
   const auto uniform = [&random](double lo, double hi) {
     return std::uniform_real_distribution<double>(lo, hi)(random);
   };
-  long shownPixels = 0, leftOut = 0;
+  long shownPixels = 0, leftOut = 0, blockShown = 0;
   for (int round = 0; round < 40; ++round) {
     // Magnified and shrunk, square to the view and leaning.
     const double scale = round % 4 == 0 ? uniform(0.4, 1.0) : uniform(1.0, 6.0);
@@ -133,6 +133,11 @@ TEST(ShownColumnsTest, KeepEveryPixelWhoseTexelShowsAndLittleElse) {
       const int x0 = static_cast<int>(random() % 40);
       const Range part = platform::shownColumns(rows, y, {x0, kWidth});
       const platform::SpanLines l = platform::linesOf(span, x0, y);
+      // Sampled once per block of 2 x 2 pixels (anchored at column 0), from the block's top-left
+      // pixel: every pixel whose sample shows is kept too.
+      const Range blockPart = platform::blockShownColumns(
+          platform::shownRootsOf(rows, platform::blockRow(y)), {x0, kWidth});
+      const platform::SpanLines sample = platform::linesOf(span, 0, platform::blockRow(y));
       int firstNear = kWidth, lastNear = -1;  // pixels within a texel more than the radius
       for (int x = x0; x < kWidth; ++x) {
         const float k = static_cast<float>(x - x0);
@@ -144,6 +149,15 @@ TEST(ShownColumnsTest, KeepEveryPixelWhoseTexelShowsAndLittleElse) {
           ASSERT_TRUE(inside) << "round " << round << ", pixel (" << x << ", " << y << ")";
         }
         leftOut += inside ? 0 : 1;
+        const auto kSample = static_cast<float>(platform::blockColumn(x));
+        const float wSample = platform::wAt(sample, kSample);
+        if ((sampler.at((sample.u + kSample * sample.du) * wSample,
+                        (sample.v + kSample * sample.dv) * wSample) &
+             platform::kOpaque) != 0) {
+          ++blockShown;
+          ASSERT_TRUE(x >= blockPart.lo && x < blockPart.hi)
+              << "round " << round << ", block-sampled pixel (" << x << ", " << y << ")";
+        }
         if (std::hypot(u - disc.centreU, v - disc.centreV) <= disc.radius + 1.0) {
           firstNear = std::min(firstNear, x);
           lastNear = x;
@@ -160,6 +174,7 @@ TEST(ShownColumnsTest, KeepEveryPixelWhoseTexelShowsAndLittleElse) {
     }
   }
   EXPECT_GT(shownPixels, 10000);
+  EXPECT_GT(blockShown, 10000);
   EXPECT_GT(leftOut, 100000);
 }
 

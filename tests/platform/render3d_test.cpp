@@ -601,8 +601,9 @@ TEST_F(Render3dTest, BlendedEffectQuadsLeaveTheReferencePixels) {
                                   past ? 1.4f : 0, past ? -0.1f : 1),
                        textures[k % 3], k % 6 == 0 ? 255 : static_cast<int>(random() % 256)});
     }
-    const auto frame = [&](bool reference, bool helper) {
+    const auto frame = [&](bool reference, bool helper, bool avx512 = true) {
       platform::useReferenceKernels(reference);
+      platform::holdBackAvx512(!avx512);
       if (!helper) platform::g_context.rows.stop();
       SetCameraPositionAndAngle(eye, pitch, heading, twist);
       ClearDrawScreen();
@@ -619,18 +620,76 @@ TEST_F(Render3dTest, BlendedEffectQuadsLeaveTheReferencePixels) {
         SetDrawBlendMode(DX_BLENDMODE_ALPHA, e.param);
         DrawPolygonIndexed3D(e.quad.vertex, 4, e.quad.index, 2, e.texture, TRUE);
       }
+      const std::vector<uint32_t> pixels = back().pixels;  // the queue drawn
       platform::useReferenceKernels(false);
+      platform::holdBackAvx512(false);
       platform::g_context.rows.start(platform::g_context.scratch.size());
-      return back().pixels;
+      return pixels;
     };
-    // The big quads' rows are shared with the helper thread, or drawn all by one thread.
+    // The big quads' rows are shared with the helper thread, or drawn all by one thread; the
+    // AVX2 loops stand in where a processor has no AVX-512.
     const std::vector<uint32_t> expected = frame(true, false);
-    for (const bool helper : {false, true}) {
-      const std::vector<uint32_t> drawn = frame(false, helper);
+    for (const auto& [helper, avx512] : {std::pair{false, true}, {true, true}, {true, false}}) {
+      const std::vector<uint32_t> drawn = frame(false, helper, avx512);
       size_t differing = 0;
       for (size_t i = 0; i < drawn.size(); ++i) differing += drawn[i] != expected[i] ? 1 : 0;
       EXPECT_EQ(differing, 0u) << "round " << round << (helper ? " with" : " without")
-                               << " the helper thread";
+                               << " the helper thread" << (avx512 ? "" : ", AVX2 loops");
+    }
+  }
+}
+
+// A picture of translucent texels, each its own colour.
+int makeMosaic(int side) {
+  const int image = MakeGraph(side, side);
+  platform::Surface* s = platform::surfaceOf(image);
+  for (int i = 0; i < side * side; ++i) {
+    s->pixels[static_cast<size_t>(i)] =
+        0xC0000000u | (static_cast<uint32_t>(i * 40503 + 0x203040) & 0xFFFFFFu);
+  }
+  s->markAllDrawn();
+  return image;
+}
+
+// An effect whose picture is magnified four times or more each way is sampled once per block of
+// 2 x 2 pixels: every block inside it shows one texel. One drawn about as large as its picture
+// is sampled at every pixel, and some blocks show two texels or more. Both ways, with the fast
+// and the reference loops alike (see BlendedEffectQuadsLeaveTheReferencePixels).
+TEST_F(Render3dTest, MagnifiedEffectsAreSampledOncePerBlockOfFourPixels) {
+  const int mosaic = makeMosaic(16);
+  struct Case {
+    const char* what;
+    float distance;
+    bool blocks;
+  };
+  for (const Case& c : {Case{"magnified about twenty times", 100.0f, true},
+                        Case{"about its own size", 1500.0f, false}}) {
+    for (const bool reference : {false, true}) {
+      platform::useReferenceKernels(reference);
+      ClearDrawScreen();
+      SetWriteZBuffer3D(FALSE);  // effects test depth but do not write it
+      SetDrawBlendMode(DX_BLENDMODE_ALPHA, 255);
+      const Quad quad = facingQuad(VGet(3, -2, c.distance), VGet(0, 0, 0), 30, true, 0, 1, 0, 1);
+      DrawPolygonIndexed3D(quad.vertex, 4, quad.index, 2, mosaic, TRUE);
+      int inside = 0, mixed = 0;
+      for (int y = 0; y + 1 < 600; y += 2) {
+        for (int x = 0; x + 1 < 1024; x += 2) {
+          const uint32_t block[4] = {at(x, y), at(x + 1, y), at(x, y + 1), at(x + 1, y + 1)};
+          if (std::find(std::begin(block), std::end(block), kBlack) != std::end(block)) continue;
+          ++inside;
+          mixed += std::all_of(std::begin(block), std::end(block),
+                               [&](uint32_t p) { return p == block[0]; })
+                       ? 0
+                       : 1;
+        }
+      }
+      platform::useReferenceKernels(false);
+      EXPECT_GT(inside, c.blocks ? 2000 : 4) << c.what;
+      if (c.blocks) {
+        EXPECT_EQ(mixed, 0) << c.what << (reference ? ", reference loops" : "");
+      } else {
+        EXPECT_GT(mixed, inside / 4) << c.what << (reference ? ", reference loops" : "");
+      }
     }
   }
 }
