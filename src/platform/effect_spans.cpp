@@ -453,8 +453,7 @@ VANTOREL_AVX512 inline void blendInPart(const Source16& s, const BlockRow& r, in
       blendSource<false, true>(s, r.row, r.zRow, x, 0xFFFF, r.z, r.dz, k, c);
     }
   } else {
-    const int64_t first = std::max<int64_t>(0, r.lo - x), end = std::min<int64_t>(16, r.hi - x);
-    const auto wanted = static_cast<__mmask16>(((1u << end) - 1) & ~((1u << first) - 1));
+    const __mmask16 wanted = lanesWithin(x, r.lo, r.hi);
     if (r.tested) {
       blendSource<true, false>(s, r.row, r.zRow, x, wanted, r.z, r.dz, k, c);
     } else {
