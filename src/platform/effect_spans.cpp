@@ -430,7 +430,7 @@ VANTOREL_AVX512 inline void blendSource(const Source16& s, uint32_t* row, const 
   }
 }
 
-// One row of a block-sampled pair: its part, depth line and whether it is depth tested.
+// One row of a block of block-sampled rows: its part, depth line and whether it is depth tested.
 struct BlockRow {
   uint32_t* row;
   const uint32_t* zRow;
@@ -462,16 +462,17 @@ VANTOREL_AVX512 inline void blendInPart(const Source16& s, const BlockRow& r, in
   }
 }
 
-// One or two rows of a block-sampled effect (see blockSampled) that share a sample row: their
-// texels are fetched once, sixteen samples for every thirty-two columns, on `sample`, the sample
-// row's lines from column `anchor`, and each sample is blended over the two columns of its block
-// in both rows. The same pixels as blockPixels.
+// The rows of a block-sampled effect (see BlockSampling) that share a sample row, up to four:
+// their texels are fetched once, sixteen samples for every thirty-two columns, on `sample`, the
+// sample row's lines from column `anchor`, and each sample is blended over the two columns of its
+// block in every row. The same pixels as blockPixels.
 template <bool SquareToView, bool Weighted>
-VANTOREL_AVX512 inline void blockPairOf(const TexturedSpan& t, const EffectRow* rows,
-                                        const SpanLines* lines, const bool* tested, int count,
-                                        const SpanLines& sample, const EffectConstants& c) {
+VANTOREL_AVX512 inline void blockRowsSharingOf(const TexturedSpan& t, const EffectRow* rows,
+                                               const SpanLines* lines, const bool* tested,
+                                               int count, const SpanLines& sample,
+                                               const EffectConstants& c) {
   const Sampler& s = *t.sampler;
-  const int anchor = t.blockAnchor;
+  const int anchor = t.block.anchor;
   const TexelLines16<SquareToView> texelLines(sample, s);
   const __m512 sampleLanes =
       _mm512_setr_ps(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
@@ -480,18 +481,18 @@ VANTOREL_AVX512 inline void blockPairOf(const TexturedSpan& t, const EffectRow* 
   const __m512i leftHalf = _mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
   const __m512i rightHalf =
       _mm512_setr_epi32(8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15);
-  std::array<BlockRow, 2> pair;
+  std::array<BlockRow, 4> sharing;
   int64_t lo = rows[0].part.lo, hi = rows[0].part.hi;
   for (int i = 0; i < count; ++i) {
     const EffectRow& r = rows[i];
-    pair[static_cast<size_t>(i)] = {r.row,
-                                    r.zRow,
-                                    r.x0,
-                                    r.part.lo,
-                                    r.part.hi,
-                                    tested[i],
-                                    _mm512_set1_ps(lines[i].z),
-                                    _mm512_set1_ps(lines[i].dz)};
+    sharing[static_cast<size_t>(i)] = {r.row,
+                                       r.zRow,
+                                       r.x0,
+                                       r.part.lo,
+                                       r.part.hi,
+                                       tested[i],
+                                       _mm512_set1_ps(lines[i].z),
+                                       _mm512_set1_ps(lines[i].dz)};
     lo = std::min(lo, r.part.lo);
     hi = std::max(hi, r.part.hi);
   }
@@ -511,14 +512,14 @@ VANTOREL_AVX512 inline void blockPairOf(const TexturedSpan& t, const EffectRow* 
       const Source16 leftSource = sourceOf<Weighted>(left, c);
       const Source16 rightSource = sourceOf<Weighted>(right, c);
       for (int i = 0; i < count; ++i) {
-        blendInPart(leftSource, pair[static_cast<size_t>(i)], x, lanes, c);
-        blendInPart(rightSource, pair[static_cast<size_t>(i)], x + 16, lanes, c);
+        blendInPart(leftSource, sharing[static_cast<size_t>(i)], x, lanes, c);
+        blendInPart(rightSource, sharing[static_cast<size_t>(i)], x + 16, lanes, c);
       }
     }
   }
 }
 
-// The rows of a block-sampled effect's band, in pairs that share a sample row.
+// The rows of a block-sampled effect's band, a block's rows at a time.
 template <bool SquareToView, bool Weighted>
 VANTOREL_AVX512 void blockRowsOf(const TexturedSpan& t, const EffectRow* rows,
                                  const SpanLines* lines, const SpanLines* samples,
@@ -526,8 +527,11 @@ VANTOREL_AVX512 void blockRowsOf(const TexturedSpan& t, const EffectRow* rows,
   EffectConstants c = effectConstants(*t.sampler, param);
   keepInRegisters(c);
   for (int i = 0; i < count;) {
-    const int n = i + 1 < count && blockRow(rows[i + 1].y) == blockRow(rows[i].y) ? 2 : 1;
-    blockPairOf<SquareToView, Weighted>(t, rows + i, lines + i, tested + i, n, samples[i], c);
+    const int sampleRow = blockRow(rows[i].y, t.block.height);
+    int n = 1;
+    while (i + n < count && blockRow(rows[i + n].y, t.block.height) == sampleRow) ++n;
+    blockRowsSharingOf<SquareToView, Weighted>(t, rows + i, lines + i, tested + i, n, samples[i],
+                                               c);
     i += n;
   }
 }
@@ -571,14 +575,15 @@ VANTOREL_AVX512 void drawEffectRows(const TexturedSpan& t, const EffectRow* rows
   std::array<bool, kMaxEffectRows> tested;
   for (int i = 0; i < count; ++i) {
     const EffectRow& r = rows[i];
-    lines[i] = t.blockAnchor >= 0 ? depthLinesOf(t, r.x0, r.y) : linesOf(t, r.x0, r.y);
+    lines[i] = t.block.on() ? depthLinesOf(t, r.x0, r.y) : linesOf(t, r.x0, r.y);
     tested[i] = r.zRow && !nearerThanRow(lines[i], r.zRow, r.x0, static_cast<int>(r.part.hi), r.y);
   }
-  if (t.blockAnchor >= 0) {
+  if (t.block.on()) {
     std::array<SpanLines, kMaxEffectRows> samples;
     for (int i = 0; i < count; ++i) {
-      const bool shared = i > 0 && blockRow(rows[i].y) == blockRow(rows[i - 1].y);
-      samples[i] = shared ? samples[i - 1] : linesOf(t, t.blockAnchor, blockRow(rows[i].y));
+      const int sampleRow = blockRow(rows[i].y, t.block.height);
+      const bool shared = i > 0 && blockRow(rows[i - 1].y, t.block.height) == sampleRow;
+      samples[i] = shared ? samples[i - 1] : linesOf(t, t.block.anchor, sampleRow);
     }
     const bool square = squareToView(samples[0]);
     const bool weighted = param != 255;

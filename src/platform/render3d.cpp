@@ -746,15 +746,15 @@ void blockPixels(uint32_t* scratch, const uint32_t* zRow, int x0, int x1, const 
 
 void texturedSpan(const TexturedSpan& t, uint32_t* scratch, uint32_t* zRow, const DepthUse& depth,
                   int x0, int x1, int y) {
-  if (t.blockAnchor >= 0) {  // an effect: plain, never writing depth
+  if (t.block.on()) {  // an effect: plain, never writing depth
     const SpanLines l = depthLinesOf(t, x0, y);
     const bool test =
         zRow && depth.test && (referenceKernels() || !nearerThanRow(l, zRow, x0, x1, y));
-    const SpanLines sample = linesOf(t, t.blockAnchor, blockRow(y));
+    const SpanLines sample = linesOf(t, t.block.anchor, blockRow(y, t.block.height));
     if (test) {
-      blockPixels<true>(scratch, zRow, x0, x1, l, sample, t.blockAnchor, *t.sampler);
+      blockPixels<true>(scratch, zRow, x0, x1, l, sample, t.block.anchor, *t.sampler);
     } else {
-      blockPixels<false>(scratch, zRow, x0, x1, l, sample, t.blockAnchor, *t.sampler);
+      blockPixels<false>(scratch, zRow, x0, x1, l, sample, t.block.anchor, *t.sampler);
     }
     return;
   }
@@ -827,9 +827,9 @@ struct QueuedEffect {
   Texturing tex;
   const uint32_t* depthTested;  // the depth buffer where the effect is depth tested
   uint32_t param;
-  int blockAnchor;  // see TexturedSpan
+  BlockSampling block;
 
-  TexturedSpan span() const { return {&z, &q, &attrs, &sampler, &tex, true, blockAnchor}; }
+  TexturedSpan span() const { return {&z, &q, &attrs, &sampler, &tex, true, block}; }
 };
 
 // Enough effects for the heaviest frame's smoke and tracers; a full queue is drawn and begun
@@ -953,8 +953,9 @@ void drawEffectBands(const EffectQueue& queue, BandShare* share, int part) {
         for (int y = y0; y < y1; ++y) {
           const Range span = spanOf(e.edges, y, dst.width);
           Range shown = span;
-          if (e.shown.known && e.blockAnchor >= 0) {
-            if (y == y0 || y == blockRow(y)) sampleRoots = shownRootsOf(e.shown, blockRow(y));
+          if (e.shown.known && e.block.on()) {
+            const int sampleRow = blockRow(y, e.block.height);
+            if (y == y0 || y == sampleRow) sampleRoots = shownRootsOf(e.shown, sampleRow);
             shown = blockShownColumns(sampleRoots, span);
           } else {
             shown = shownColumns(e.shown, y, span);
@@ -999,23 +1000,25 @@ bool isEffect(bool plain, const Choice& c, const DepthUse& depth) {
   return blendedEffect(plain, c, depth) && cpuHasAvx512() && !referenceKernels();
 }
 
-// The column a magnified effect's block samples are measured from (see blockSampled), or -1
-// where it is sampled at every pixel: the even column at or left of its leftmost corner.
-int blockAnchorOf(const Setup& s, const ScreenVertex* const v[3], const Surface& texture) {
+// How a magnified effect is sampled (see BlockSampling): its blocks' height by its
+// magnification, its samples measured from the even column at or left of its leftmost corner.
+BlockSampling blockSamplingOf(const Setup& s, const ScreenVertex* const v[3],
+                              const Surface& texture) {
   std::array<double, 3> u{}, w{};
   for (int i = 0; i < 3; ++i) {
     u[i] = v[i]->attrOverW[0] / v[i]->invW * texture.width;
     w[i] = v[i]->attrOverW[1] / v[i]->invW * texture.height;
   }
   const double texelArea = std::abs((u[1] - u[0]) * (w[2] - w[0]) - (u[2] - u[0]) * (w[1] - w[0]));
-  if (!blockSampled(s.area, texelArea)) return -1;
+  const int height = blockHeightFor(s.area, texelArea);
+  if (height == 0) return {};
   const double left = std::floor(std::min({s.px[0], s.px[1], s.px[2]}));
-  return blockColumn(static_cast<int>(std::clamp(left, 0.0, 1048576.0)));
+  return {blockColumn(static_cast<int>(std::clamp(left, 0.0, 1048576.0))), height};
 }
 
 void queueEffect(Surface& dst, const Setup& s, const Plane& zPlane, const Plane& qPlane,
                  const std::array<Plane, kAttrs>& attrPlanes, const Sampler& sampler,
-                 const Texturing& tex, const DepthUse& depth, uint32_t param, int blockAnchor) {
+                 const Texturing& tex, const DepthUse& depth, uint32_t param, BlockSampling block) {
   EffectQueue& queue = g_effects;
   if (queue.target != &dst || queue.effects.size() == kQueuedEffects) finishEffects();
   if (queue.effects.empty()) {
@@ -1027,20 +1030,20 @@ void queueEffect(Surface& dst, const Setup& s, const Plane& zPlane, const Plane&
   queue.area += s.area;
   queue.rowEnd = std::max(queue.rowEnd, s.rowEnd);
   queue.effects.push_back({s.edges, s.rowFirst, s.rowEnd, zPlane, qPlane, attrPlanes, sampler,
-                           ShownRows{}, tex, depth.test ? depth.buffer : nullptr, param,
-                           blockAnchor});
+                           ShownRows{}, tex, depth.test ? depth.buffer : nullptr, param, block});
   // Small effects (distant tracers) are drawn whole: trimming them would cost more than it saves.
   if (s.area >= kTrimmedArea) {
     // The box of the pixel centres the triangle can cover, and of the pixels block samples are
     // taken at: up to a pixel left of and above a block's others.
-    const double sampledBeyond = blockAnchor >= 0 ? 1.0 : 0.0;
+    const double columnsBeyond = block.on() ? 1.0 : 0.0;
+    const double rowsBeyond = block.on() ? block.height - 1.0 : 0.0;
     const double boxX0 =
-        std::max(0.0, std::floor(std::min({s.px[0], s.px[1], s.px[2]}))) - sampledBeyond;
+        std::max(0.0, std::floor(std::min({s.px[0], s.px[1], s.px[2]}))) - columnsBeyond;
     const double boxX1 =
         std::min(static_cast<double>(dst.width), std::ceil(std::max({s.px[0], s.px[1], s.px[2]})));
     queue.effects.back().shown =
         shownRowsOf(queue.discOf(sampler), qPlane, attrPlanes[0], attrPlanes[1], sampler.width,
-                    sampler.height, boxX0, boxX1, s.rowFirst - sampledBeyond, s.rowEnd);
+                    sampler.height, boxX0, boxX1, s.rowFirst - rowsBeyond, s.rowEnd);
   }
   g_effectsQueued = true;
 }
@@ -1064,14 +1067,15 @@ void rasterTextured(Surface& dst, const ScreenVertex& a, const ScreenVertex& b,
                         static_cast<float>(texture.width - 1),
                         static_cast<float>(texture.height - 1),
                         tex.useTextureAlpha ? 0u : kOpaque};
-  const int blockAnchor = blendedEffect(plain, c, depth) ? blockAnchorOf(s, v, texture) : -1;
+  const BlockSampling block =
+      blendedEffect(plain, c, depth) ? blockSamplingOf(s, v, texture) : BlockSampling{};
   if (isEffect(plain, c, depth)) {
-    queueEffect(dst, s, zPlane, qPlane, attrPlanes, sampler, tex, depth, c.param, blockAnchor);
+    queueEffect(dst, s, zPlane, qPlane, attrPlanes, sampler, tex, depth, c.param, block);
     return;
   }
   finishEffects();
   const TexturedRows rows{
-      s.rowFirst, s.rowEnd, {&zPlane, &qPlane, &attrPlanes, &sampler, &tex, plain, blockAnchor},
+      s.rowFirst, s.rowEnd, {&zPlane, &qPlane, &attrPlanes, &sampler, &tex, plain, block},
       &dst,       &depth,   &s.edges,
       &c};
   uint32_t* scratch = g_context.scratch.data();

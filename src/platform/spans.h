@@ -49,6 +49,29 @@ struct Sampler {
   }
 };
 
+// A blended effect whose picture is magnified at least four times each way on average (a smoke
+// puff beside the eye, a tracer leaving the muzzle) shows each texel over a dozen pixels or more:
+// it is sampled once per block of two columns and two rows, at the block's top-left pixel, which
+// costs a quarter of the texel look-ups and moves no texel's edge by more than a pixel; magnified
+// eight times each way or more, once per block of two columns and four rows (an eighth of the
+// look-ups; an edge moves by up to three pixels of eight or more). Every loop, scalar or vector,
+// measures the sample pixel's texel position along its row from column `anchor` (even, the same
+// for every row of the effect), so all of them draw the same pixels.
+struct BlockSampling {
+  int anchor = -1;  // -1: every pixel is sampled
+  int height = 0;   // 2 or 4 rows a block
+  bool on() const { return anchor >= 0; }
+};
+constexpr double kBlockMagnification = 16.0;      // screen pixels per texel, by area
+constexpr double kTallBlockMagnification = 64.0;  // the same, for blocks four rows high
+
+// The rows of a block for an effect covering `screenArea` pixels and `texelArea` texels: 0 where
+// every pixel is sampled.
+inline int blockHeightFor(double screenArea, double texelArea) {
+  if (screenArea >= kTallBlockMagnification * texelArea) return 4;
+  return screenArea >= kBlockMagnification * texelArea ? 2 : 0;
+}
+
 // One textured span [x0, x1) of row y. Pixels that fail the depth test or are clear become 0 in
 // the scratch row, which the (transparency-reading) kernel then leaves alone: one kernel call a
 // span.
@@ -59,26 +82,13 @@ struct TexturedSpan {
   const Sampler* sampler;
   const Texturing* tex;
   bool plain;  // vertex colour and tint are white and opaque: the texel is the source
-  // Where the picture is sampled once per block of 2 x 2 pixels (see blockSampled), the column
-  // its texel positions are measured from; -1 where every pixel is sampled.
-  int blockAnchor = -1;
+  BlockSampling block{};
 };
 
-// A blended effect whose picture is magnified at least four times each way on average (a smoke
-// puff beside the eye, a tracer leaving the muzzle) shows each texel over a dozen pixels or more:
-// it is sampled once per block of 2 x 2 pixels, at the block's top-left pixel, which costs a
-// quarter of the texel look-ups and moves no texel's edge by more than a pixel. Every loop, scalar
-// or vector, measures that pixel's texel position along its row from column `blockAnchor` (even,
-// the same for every row of the effect), so all of them draw the same pixels.
-constexpr double kBlockMagnification = 16.0;  // screen pixels per texel, by area
-
-inline bool blockSampled(double screenArea, double texelArea) {
-  return screenArea >= kBlockMagnification * texelArea;
-}
-
-// The pixel a block-sampled pixel takes its texel from: the top-left one of its block.
-inline int blockRow(int y) {
-  return y & ~1;
+// The pixel a block-sampled pixel takes its texel from: the top-left one of its block, two
+// columns wide and `height` rows high.
+inline int blockRow(int y, int height) {
+  return y & -height;
 }
 inline int blockColumn(int x) {
   return x & ~1;
@@ -243,8 +253,8 @@ inline Range shownColumns(const ShownRows& shown, int y, Range span) {
 }
 
 // shownColumns for a row of a block-sampled effect, from the roots of its sample row: pixel x
-// shows the texel of pixel (blockColumn(x), blockRow(y)), so every pixel whose block's sample can
-// show, a pixel wider each side than the sample row's own columns.
+// shows the texel of pixel (blockColumn(x), its block's first row), so every pixel whose block's
+// sample can show, a pixel wider each side than the sample row's own columns.
 inline Range blockShownColumns(const ShownRoots& sampleRow, Range span) {
   const Range sampled = shownWithin(sampleRow, {span.lo - 1, span.hi + 1});
   if (sampled.empty()) return {span.lo, span.lo};

@@ -133,11 +133,12 @@ TEST(ShownColumnsTest, KeepEveryPixelWhoseTexelShowsAndLittleElse) {
       const int x0 = static_cast<int>(random() % 40);
       const Range part = platform::shownColumns(rows, y, {x0, kWidth});
       const platform::SpanLines l = platform::linesOf(span, x0, y);
-      // Sampled once per block of 2 x 2 pixels (anchored at column 0), from the block's top-left
-      // pixel: every pixel whose sample shows is kept too.
-      const Range blockPart = platform::blockShownColumns(
-          platform::shownRootsOf(rows, platform::blockRow(y)), {x0, kWidth});
-      const platform::SpanLines sample = platform::linesOf(span, 0, platform::blockRow(y));
+      // Sampled once per block of two columns and two or four rows (anchored at column 0), from
+      // the block's top-left pixel: every pixel whose sample shows is kept too.
+      const int sampleRow = platform::blockRow(y, round % 2 == 0 ? 2 : 4);
+      const Range blockPart =
+          platform::blockShownColumns(platform::shownRootsOf(rows, sampleRow), {x0, kWidth});
+      const platform::SpanLines sample = platform::linesOf(span, 0, sampleRow);
       int firstNear = kWidth, lastNear = -1;  // pixels within a texel more than the radius
       for (int x = x0; x < kWidth; ++x) {
         const float k = static_cast<float>(x - x0);

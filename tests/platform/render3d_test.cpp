@@ -652,18 +652,40 @@ int makeMosaic(int side) {
 }
 
 // An effect whose picture is magnified four times or more each way is sampled once per block of
-// 2 x 2 pixels: every block inside it shows one texel. One drawn about as large as its picture
-// is sampled at every pixel, and some blocks show two texels or more. Both ways, with the fast
-// and the reference loops alike (see BlendedEffectQuadsLeaveTheReferencePixels).
-TEST_F(Render3dTest, MagnifiedEffectsAreSampledOncePerBlockOfFourPixels) {
+// two columns and two rows, eight times or more once per block of two columns and four rows:
+// every such block inside it shows one texel, and some blocks a size up show two or more. One
+// drawn about as large as its picture is sampled at every pixel. The fast and the reference loops
+// alike (see BlendedEffectQuadsLeaveTheReferencePixels).
+TEST_F(Render3dTest, MagnifiedEffectsAreSampledOncePerBlock) {
   const int mosaic = makeMosaic(16);
+  // The blocks of 2 x `height` pixels wholly inside the quad, and how many of them show more
+  // than one colour.
+  const auto blocks = [&](int height) {
+    int inside = 0, mixed = 0;
+    for (int y = 0; y + height <= 600; y += height) {
+      for (int x = 0; x + 2 <= 1024; x += 2) {
+        std::vector<uint32_t> block;
+        for (int dy = 0; dy < height; ++dy) {
+          block.push_back(at(x, y + dy));
+          block.push_back(at(x + 1, y + dy));
+        }
+        if (std::find(block.begin(), block.end(), kBlack) != block.end()) continue;
+        ++inside;
+        mixed += std::all_of(block.begin(), block.end(), [&](uint32_t p) { return p == block[0]; })
+                     ? 0
+                     : 1;
+      }
+    }
+    return std::pair{inside, mixed};
+  };
   struct Case {
     const char* what;
     float distance;
-    bool blocks;
+    int height;  // of the blocks sampled once; 0: every pixel sampled
   };
-  for (const Case& c : {Case{"magnified about twenty times", 100.0f, true},
-                        Case{"about its own size", 1500.0f, false}}) {
+  for (const Case& c :
+       {Case{"magnified about twenty times", 100.0f, 4},
+        Case{"magnified about six times", 320.0f, 2}, Case{"about its own size", 1500.0f, 0}}) {
     for (const bool reference : {false, true}) {
       platform::useReferenceKernels(reference);
       ClearDrawScreen();
@@ -671,25 +693,18 @@ TEST_F(Render3dTest, MagnifiedEffectsAreSampledOncePerBlockOfFourPixels) {
       SetDrawBlendMode(DX_BLENDMODE_ALPHA, 255);
       const Quad quad = facingQuad(VGet(3, -2, c.distance), VGet(0, 0, 0), 30, true, 0, 1, 0, 1);
       DrawPolygonIndexed3D(quad.vertex, 4, quad.index, 2, mosaic, TRUE);
-      int inside = 0, mixed = 0;
-      for (int y = 0; y + 1 < 600; y += 2) {
-        for (int x = 0; x + 1 < 1024; x += 2) {
-          const uint32_t block[4] = {at(x, y), at(x + 1, y), at(x, y + 1), at(x + 1, y + 1)};
-          if (std::find(std::begin(block), std::end(block), kBlack) != std::end(block)) continue;
-          ++inside;
-          mixed += std::all_of(std::begin(block), std::end(block),
-                               [&](uint32_t p) { return p == block[0]; })
-                       ? 0
-                       : 1;
-        }
+      const std::string what = std::string(c.what) + (reference ? ", reference loops" : "");
+      if (c.height > 0) {
+        const auto [inside, mixed] = blocks(c.height);
+        EXPECT_GT(inside, 500) << what;
+        EXPECT_EQ(mixed, 0) << what;
+      }
+      if (c.height < 4) {
+        const auto [inside, mixed] = blocks(c.height == 0 ? 2 : 4);
+        EXPECT_GT(inside, 4) << what;
+        EXPECT_GT(mixed, inside / 8) << what;
       }
       platform::useReferenceKernels(false);
-      EXPECT_GT(inside, c.blocks ? 2000 : 4) << c.what;
-      if (c.blocks) {
-        EXPECT_EQ(mixed, 0) << c.what << (reference ? ", reference loops" : "");
-      } else {
-        EXPECT_GT(mixed, inside / 4) << c.what << (reference ? ", reference loops" : "");
-      }
     }
   }
 }
