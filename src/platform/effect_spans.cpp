@@ -370,8 +370,7 @@ inline __mmask16 lanesWithin(int x, int64_t lo, int64_t hi) {
 }
 
 // Sixteen source pixels made ready to blend over any row: what overOpaque16 works out from the
-// source alone. A block sample serves four pixels (two columns of two rows), so this is done once
-// for the four.
+// source alone. A block sample serves every row of its block, so this is done once for them all.
 struct Source16 {
   __m512i src;        // with forceOpaque
   __m512i low, high;  // the weight pairs for the low and high pixel pairs, as mixPairs wants

@@ -591,7 +591,7 @@ VANTOREL_AVX2 int plainPixelsAvx2(uint32_t* scratch, uint32_t* zRow, int x0, int
   return x;
 }
 
-// plainPixelsAvx2 for a block-sampled effect span (see blockSampled), which never writes depth:
+// plainPixelsAvx2 for a block-sampled effect span (see BlockSampling), which never writes depth:
 // the depths from the span's own lines `l`, the texels from `sample`, the lines of the block's
 // sample row from column `anchor`. SquareToView: squareToView(sample).
 template <bool Test, bool SquareToView>
@@ -720,7 +720,7 @@ PixelsFn pixelsFor(bool test, bool write) {
 }
 
 // texturedPixels for a block-sampled effect span: each pixel's texel is that of its block's
-// top-left pixel, on the lines `sample` of that pixel's row from column `anchor`.
+// top-left pixel, on the lines `sample` of the block's first row from column `anchor`.
 template <bool Test>
 void blockPixels(uint32_t* scratch, const uint32_t* zRow, int x0, int x1, const SpanLines& l,
                  const SpanLines& sample, int anchor, const Sampler& s) {
@@ -1034,7 +1034,7 @@ void queueEffect(Surface& dst, const Setup& s, const Plane& zPlane, const Plane&
   // Small effects (distant tracers) are drawn whole: trimming them would cost more than it saves.
   if (s.area >= kTrimmedArea) {
     // The box of the pixel centres the triangle can cover, and of the pixels block samples are
-    // taken at: up to a pixel left of and above a block's others.
+    // taken at: up to a column left of and three rows above a block's others.
     const double columnsBeyond = block.on() ? 1.0 : 0.0;
     const double rowsBeyond = block.on() ? block.height - 1.0 : 0.0;
     const double boxX0 =
