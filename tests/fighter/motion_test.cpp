@@ -196,6 +196,24 @@ TEST_F(Motion, DashAcceleratesToItsTopSpeedAndCoasts) {
   EXPECT_NEAR(planarSpeed(), 450 * 0.95, 1e-2);
 }
 
+TEST_F(Motion, AJumpFromADashEndsTheDashAndCarriesItsSpeedIntoTheAir) {
+  step({.forward = 1000, .boost = 1});
+  steps(49, {.forward = 1000});
+  ASSERT_NEAR(fighter.currentSpeed, 450, 1e-2);
+  step({.forward = 1000, .jump = 1});
+  EXPECT_EQ(fighter.airborne, 1);
+  EXPECT_EQ(fighter.boostMode, 0);
+  // The dash is over before the air rules run: no boost allowance is gained in the take-off frame.
+  EXPECT_EQ(fighter.boostSpeed, 0);
+  EXPECT_NEAR(fighter.verticalVelocity.y, 304 / 60.0f, 1e-4);
+  // The dash's speed goes on, one push ahead and damped, under the air cap of 600.
+  EXPECT_NEAR(planarSpeed(), 460 * 0.999f, 1e-2);
+  // A held boost in the air now builds the allowance.
+  fighter.boostMode = 1;
+  step({.forward = 1000});
+  EXPECT_NEAR(fighter.boostSpeed, 5, 1e-4);
+}
+
 TEST_F(Motion, DashTurnsTowardTheNewMoveDirection) {
   fighter.boostMode = 1;
   fighter.velocity = VGet(0, 0, 400 / 60.0f);

@@ -72,8 +72,13 @@ TEST_F(ArmPanel, NextWeaponSlidesTheListUpOnePlace) {
   EXPECT_EQ(placeOf(right(), 1), (Place{792, 484, 204, 204}));
   EXPECT_EQ(placeOf(right(), 2), (Place{803, 517, 102, 0}));
 
-  // 50 ms: the two status windows cross-fade, the strips wait.
-  drawAfter(right(), 50);
+  // 25 ms: the old window fades out as the new one fades in; the strips wait.
+  drawAfter(right(), 25);
+  EXPECT_EQ(placeOf(right(), 1), (Place{792, 484, 204, 153}));
+  EXPECT_EQ(placeOf(right(), 2), (Place{803, 517, 102, 51}));
+
+  // 50 ms: the two status windows cross at half strength.
+  drawAfter(right(), 25);
   EXPECT_EQ(placeOf(right(), 1), (Place{792, 484, 204, 102}));
   EXPECT_EQ(placeOf(right(), 2), (Place{803, 517, 102, 102}));
   EXPECT_EQ(placeOf(right(), 0).statusAlpha, 0);
@@ -83,8 +88,13 @@ TEST_F(ArmPanel, NextWeaponSlidesTheListUpOnePlace) {
   EXPECT_EQ(placeOf(right(), 2), (Place{803, 517, 102, 204}));
   EXPECT_EQ(placeOf(right(), 1), (Place{792, 484, 102, 0}));
 
+  // 150 ms: a quarter of the way, the entering strip brightening.
+  drawAfter(right(), 50);
+  EXPECT_EQ(placeOf(right(), 2), (Place{800, 508, 153, 204}));
+  EXPECT_EQ(placeOf(right(), 1).stripAlpha, 102);  // the leaving strip dims at once
+
   // 200 ms: halfway, the entering strip at full selected strength.
-  drawAfter(right(), 100);
+  drawAfter(right(), 50);
   EXPECT_EQ(placeOf(right(), 2), (Place{797, 500, 204, 204}));
   EXPECT_EQ(placeOf(right(), 0), (Place{797, 500, 102, 0}));  // slot 0 slides down to row 3
 

@@ -199,6 +199,16 @@ TEST_F(Gauges, PitchLadderTurnsWithTheRollAboutTheCentre) {
   int cyanInColumn = 0;
   for (int x = 498; x <= 506; ++x) cyanInColumn += pixel(x, 330) == kCyan;
   EXPECT_GE(cyanInColumn, 1);
+  // Turned clockwise: the bar of +10, 134 rows above the line, now stands 134 columns to the right
+  // of the centre, and the yellow bar of -10 as far to the left.
+  const auto countIn = [&](int fromX, int toX, int y, uint32_t colour) {
+    int count = 0;
+    for (int x = fromX; x <= toX; ++x) count += pixel(x, y) == colour;
+    return count;
+  };
+  EXPECT_GE(countIn(630, 642, 300, kCyan), 1);
+  EXPECT_GE(countIn(362, 374, 300, kYellow), 1);
+  EXPECT_EQ(countIn(362, 374, 300, kCyan), 0);
 }
 
 TEST_F(Gauges, SpeedScaleMovesFourteenPixelsAUnit) {

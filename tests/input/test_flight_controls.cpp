@@ -55,7 +55,8 @@ TEST_F(FlightControls, SticksAndKeysBecomeTheFourAxes) {
 TEST_F(FlightControls, JumpActsWhileHeldUnlessTheLandingLockRuns) {
   const ScriptInput space = ScriptInput{}.key(keycode::SPACE);
   const ScriptInput jumpButton = ScriptInput{}.button(3);
-  for (const ScriptInput& in : {space, jumpButton, space}) {
+  // Pressed and then held, on either input: every pass asks for the jump (the jets burn on).
+  for (const ScriptInput& in : {space, space, space, jumpButton, jumpButton}) {
     fighter.jumpRequest = 0;  // the fighter's step clears it
     pass(in);
     EXPECT_EQ(fighter.jumpRequest, 1);

@@ -67,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(PlayView, GoldenFrame,
                          ::testing::Values("play_start", "play_heading", "play_banked",
                                            "play_look_down"));
 INSTANTIATE_TEST_SUITE_P(Cockpit, GoldenFrame,
-                         ::testing::Values("cockpit_rest", "cockpit_climb", "cockpit_switch"));
+                         ::testing::Values("cockpit_rest", "cockpit_climb", "cockpit_switch",
+                                           "cockpit_low_empty"));
 INSTANTIATE_TEST_SUITE_P(Weapons, GoldenFrame, ::testing::Values("weapons_gun", "weapons_smoke"));
 
 }  // namespace

@@ -123,24 +123,29 @@ TEST_F(WorldView, AtTheStartTheBlueAxisRunsStraightAheadBelowTheHorizon) {
 }
 
 TEST_F(WorldView, HorizonLiesFourDegreesAboveTheCentreAndTheGridEndsAtTheFarClip) {
-  const auto& frame = draw();
   const double horizon = (kHeight - 1) / 2.0 - Projector::focal() * std::tan(4 * kDeg);
   EXPECT_NEAR(horizon, 263.2, 0.1);
-  // Nothing of the grid at or above the horizon: it ends at the far clip, a few rows under it.
-  int topRow = kHeight;
-  for (int y = 0; y < kHeight && topRow == kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      if (at(frame, x, y) != kBlack) {
-        topRow = y;
-        break;
+  // From the ground the far clip ends the grid a few rows under the horizon; from high up the
+  // clip distance shows plainly (there 40000 would end it some 24 rows higher).
+  for (const float eyeHeight : {180.0f, 5000.0f}) {
+    fighter.reset();
+    fighter.position = VGet(0, eyeHeight - kEyeHeight, 0);
+    const auto& frame = draw();
+    int topRow = kHeight;
+    for (int y = 0; y < kHeight && topRow == kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        if (at(frame, x, y) != kBlack) {
+          topRow = y;
+          break;
+        }
       }
     }
+    EXPECT_GT(topRow, horizon) << eyeHeight;
+    const Projector cam = camera();
+    // The farthest grid the far clip lets through: ground straight ahead at depth 30000.
+    const double farZ = (30000 - eyeHeight * std::sin(4 * kDeg)) / std::cos(4 * kDeg);
+    EXPECT_NEAR(topRow, cam.screenY({0, 0, farZ}), 1.5) << eyeHeight;
   }
-  EXPECT_GT(topRow, horizon);
-  const Projector cam = camera();
-  // The farthest grid the far clip lets through: ground straight ahead at depth 30000.
-  const double farZ = (30000 - 180 * std::sin(4 * kDeg)) / std::cos(4 * kDeg);
-  EXPECT_NEAR(topRow, cam.screenY({0, 0, farZ}), 1.5);
 }
 
 TEST_F(WorldView, KnownGroundPointsLandWhereTheCameraPutsThem) {
@@ -217,6 +222,67 @@ TEST_F(WorldView, TheMarkerShowsUnderTheNoseOnlyWhenLookingDown) {
   EXPECT_TRUE(near(frame, cam.screenX(tip), cam.screenY(tip) + 2, kBlue));
   EXPECT_EQ(at(frame, 511 - 30, static_cast<int>(cam.screenY(tip)) - 4), kBlack);
   EXPECT_EQ(at(frame, 511 - 30, kHeight - 10), kBlue);
+}
+
+TEST_F(WorldView, TheMarkerTurnsLeansAndBanksWithTheMachine) {
+  struct Case {
+    float heading, pitch, roll;
+  };
+  const Case cases[] = {{0.8f, 0, 0}, {-2.2f, 0, 0}, {0, 0.3f, 0},       {0, -0.3f, 0},
+                        {0, 0, 0.4f}, {0, 0, -0.4f}, {1.1f, 0.2f, -0.3f}};
+  const Vec shape[3] = {{0, 0, 70}, {50, 0, -50}, {-50, 0, -50}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "heading " << c.heading << " pitch " << c.pitch << " roll " << c.roll);
+    fighter.reset();
+    fighter.position = VGet(2500, 0, -1300);  // away from the blue axis
+    fighter.heading = c.heading;
+    fighter.pitch = c.pitch;
+    fighter.roll = c.roll;
+    fighter.viewPitch = -60;  // looking steeply down, the marker's front half fills the view
+    const auto& frame = draw();
+    const Projector cam = camera();
+    // The machine's turn for row vectors: bank about z first, then lean about x, then heading.
+    const double sx = std::sin(c.pitch), cx = std::cos(c.pitch);
+    const double sy = std::sin(c.heading), cy = std::cos(c.heading);
+    const double sz = std::sin(c.roll), cz = std::cos(c.roll);
+    const Vec row0{sy * sx * sz + cy * cz, sz * cx, cy * sx * sz - sy * cz};
+    const Vec row2{cx * sy, -sx, cx * cy};
+    Vec corner[3];
+    for (int k = 0; k < 3; ++k) {
+      corner[k] = {shape[k].x * row0.x + shape[k].z * row2.x + 2500,
+                   shape[k].x * row0.y + shape[k].z * row2.y + 100,
+                   shape[k].x * row0.z + shape[k].z * row2.z - 1300};
+    }
+    // Every pixel more than two pixels inside the projected triangle is the marker's blue, and
+    // none more than two pixels outside it is.
+    double sx2[3], sy2[3];
+    for (int k = 0; k < 3; ++k) {
+      ASSERT_GT(cam.depth(corner[k]), 1) << "corner " << k;
+      sx2[k] = cam.screenX(corner[k]);
+      sy2[k] = cam.screenY(corner[k]);
+    }
+    const double winding =
+        (sx2[1] - sx2[0]) * (sy2[2] - sy2[0]) - (sy2[1] - sy2[0]) * (sx2[2] - sx2[0]);
+    int inside = 0, wrong = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        double nearest = 1e9;  // signed distance to the nearest edge, positive inside
+        for (int k = 0; k < 3; ++k) {
+          const int n = (k + 1) % 3;
+          const double ex = sx2[n] - sx2[k], ey = sy2[n] - sy2[k];
+          const double edge = (ex * (y - sy2[k]) - ey * (x - sx2[k])) * (winding > 0 ? 1 : -1);
+          nearest = std::min(nearest, edge / std::hypot(ex, ey));
+        }
+        if (std::fabs(nearest) <= 2) continue;
+        const bool blue = at(frame, x, y) == kBlue;
+        inside += nearest > 0;
+        wrong += blue != (nearest > 0);
+      }
+    }
+    EXPECT_GT(inside, 5000);
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 TEST_F(WorldView, AStepAndItsDrawingAllocateNothing) {

@@ -52,6 +52,24 @@ class ArmsDraw : public ::testing::Test {
     bullet.pos = VGet(0, 0, z);
     faceCamera(bullet, VGet(0, 0, 0));
   }
+  // A flying bullet in ring slot `slot` of `arm`, straight ahead at distance `z`.
+  static void placeBulletIn(CWeaponArm& arm, int slot, float z, int image) {
+    CBullet& bullet = arm.bullets.slot[slot];
+    bullet.active = 1;
+    bullet.image = image;
+    bullet.pos = VGet(0, 0, z);
+    faceCamera(bullet, VGet(0, 0, 0));
+  }
+  // A live puff, first of burst `burst` of `arm`, straight ahead at distance `z`.
+  static void placePuff(CWeaponArm& arm, int burst, float z, int image, int alpha) {
+    arm.smoke.bursts[burst].active = 1;
+    CSmokePuff& puff = arm.smoke.bursts[burst].puffs[0];
+    puff.active = 1;
+    puff.image = image;
+    puff.alpha = alpha;
+    puff.pos = VGet(0, 0, z);
+    faceCamera(puff, VGet(0, 0, 0), 1.0f);
+  }
   // A wall, blue unless told, across the middle of the view at distance `z`.
   static void wall(float z, int colour = GetColor(0, 0, 255)) {
     SetDrawBlendMode(DX_BLENDMODE_NOBLEND, 255);
@@ -87,6 +105,42 @@ TEST_F(ArmsDraw, TheWorldDrawnBeforeHidesThemAndWhatFollowsIsNotHiddenByThem) {
   EXPECT_EQ(centre(), kRed);
   wall(900);  // behind the bullet, drawn after it
   EXPECT_EQ(centre(), kBlue);
+}
+
+TEST_F(ArmsDraw, OnceTheRingHasWrappedTheOldestIsDrawnFirstAndTheNewestLiesOnTop) {
+  // The next launch looks at slot 70: slot 75 was launched before the ring wrapped, slot 5 after.
+  arms.left->bullets.nextBullet = 70;
+  placeBulletIn(*arms.left, 75, 500, red);
+  placeBulletIn(*arms.left, 5, 700, green);
+  arms.draw();
+  EXPECT_EQ(centre(), kGreen);
+
+  // The same for the bursts: the next emission looks at burst 7, burst 2 is the newer.
+  arms.left->bullets.reset();
+  ClearDrawScreen();
+  arms.left->smoke.nextBurst = 7;
+  placePuff(*arms.left, 8, 500, green, 255);
+  placePuff(*arms.left, 2, 700, red, 255);
+  arms.draw();
+  EXPECT_EQ(centre(), kRed);
+}
+
+TEST_F(ArmsDraw, EachPoolSetsItsOwnBlendBeforeDrawing) {
+  // The left arm's last puff leaves the blend at opacity 0; the right arm's bullets and the
+  // left arm's, after whatever the display drew last, are still drawn solid.
+  placePuff(*arms.left, 0, 900, green, 0);
+  placeBulletIn(*arms.right, 0, 500, red);
+  SetDrawBlendMode(DX_BLENDMODE_ADD, 0);
+  arms.draw();
+  EXPECT_EQ(centre(), kRed);
+
+  arms.right->bullets.reset();
+  arms.left->smoke.reset();
+  ClearDrawScreen();
+  placeBulletIn(*arms.left, 0, 500, red);
+  SetDrawBlendMode(DX_BLENDMODE_ALPHA, 0);
+  arms.draw();
+  EXPECT_EQ(centre(), kRed);
 }
 
 TEST_F(ArmsDraw, PuffsBlendAtTheirOwnOpacityAndAtZeroStillDrawNothingVisible) {

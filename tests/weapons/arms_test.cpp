@@ -198,15 +198,28 @@ TEST_F(ArmTest, ReloadComesBeforeFireInTheSameFrame) {
   EXPECT_EQ(left.reloadRequest, 0);
 }
 
+TEST_F(ArmTest, AReloadLeavesTheFireIntervalRunning) {
+  frame(16, true);
+  const int shotAt = GetNowCount();
+  // Five milliseconds on, a reload and a shot: the slot is refilled, the shot still too early.
+  frame(5, true, true);
+  EXPECT_EQ(left.ammo[1], 2000);
+  EXPECT_EQ(left.lastFireTime[1], shotAt);
+  // Eleven milliseconds after the last shot, six after the reload: it fires.
+  frame(6, true);
+  EXPECT_EQ(left.ammo[1], 1999);
+}
+
 TEST_F(ArmTest, ReloadOnAnEmptySlotStoresMinusOneAndTellsThePanel) {
   left.selectPreviousWeapon();
   endSwitch(*hud->leftPanel);
   ASSERT_EQ(left.selectedWeapon, 0);
   hud->leftPanel->slots[0]->count = 77;
+  left.lastFireTime[0] = 1234;  // a reload never touches the interval
   frame(16, true, true);
   EXPECT_EQ(left.ammo[0], -1);
   EXPECT_EQ(hud->leftPanel->slots[0]->count, -1);
-  EXPECT_EQ(left.lastFireTime[0], 0);
+  EXPECT_EQ(left.lastFireTime[0], 1234);
   EXPECT_EQ(hud->flashFlags, 0);  // the empty slot never fires
 }
 

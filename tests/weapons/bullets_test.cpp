@@ -155,7 +155,9 @@ TEST_F(BulletPoolTest, UpdateReadsTheClockOnceAndMovesOnlyFlyingBullets) {
   launch(3);
   launch(2);
   pool->slot[0].spawnTime = 2000000 - 2001;  // already too old
+  const int readsBefore = clock.reads();
   pool->update(VGet(0, 0, -100));
+  EXPECT_EQ(clock.reads() - readsBefore, 1);
   EXPECT_EQ(pool->slot[0].active, 0);
   EXPECT_EQ(pool->slot[1].active, 1);
   EXPECT_GT(pool->slot[1].pos.z, 20.0f);

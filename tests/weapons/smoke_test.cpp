@@ -192,7 +192,9 @@ TEST_F(SmokeTest, ResetHidesABurstInMidFlight) {
   pool->emit(VGet(0, 0, 0));
   pool->emit(VGet(0, 0, 0));
   clock.advance(16);
+  const int readsBefore = clock.reads();
   pool->update(eye);
+  EXPECT_EQ(clock.reads() - readsBefore, 1);  // one reading for the whole pool
   pool->reset();
   EXPECT_EQ(pool->nextBurst, 0);
   EXPECT_EQ(pool->activeBursts(), 0);

@@ -45,19 +45,36 @@ class ChosenRandom {
   std::deque<int> values_;
 };
 
-// The scripted back end installed for the clock only (no window is opened).
-class ScriptedClock {
+// The scripted back end installed for the clock only (no window is opened), counting how often
+// the clock is read: the pools promise one reading a frame, whatever they hold.
+class ScriptedClock final : public platform::Backend {
  public:
-  explicit ScriptedClock(int start = 1000000) : backend_(start) { platform::useBackend(&backend_); }
-  ~ScriptedClock() { platform::useBackend(nullptr); }
+  explicit ScriptedClock(int start = 1000000) : backend_(start) { platform::useBackend(this); }
+  ~ScriptedClock() override { platform::useBackend(nullptr); }
   ScriptedClock(const ScriptedClock&) = delete;
   ScriptedClock& operator=(const ScriptedClock&) = delete;
 
   void set(int ms) { backend_.setClock(ms); }
-  void advance(int ms) { backend_.setClock(GetNowCount() + ms); }
+  void advance(int ms) { backend_.setClock(backend_.nowMs() + ms); }
+  int reads() const { return reads_; }
+
+  bool open(const platform::WindowSetup& setup) override { return backend_.open(setup); }
+  void close() override { backend_.close(); }
+  bool pumpEvents() override { return backend_.pumpEvents(); }
+  void present(const platform::Surface& frame) override { backend_.present(frame); }
+  int nowMs() override {
+    ++reads_;
+    return backend_.nowMs();
+  }
+  void sleepMs(int ms) override { backend_.sleepMs(ms); }
+  bool windowActive() override { return backend_.windowActive(); }
+  void readKeys(uint8_t keys[256]) override { backend_.readKeys(keys); }
+  int padCount() override { return backend_.padCount(); }
+  bool readPad(platform::PadState& pad) override { return backend_.readPad(pad); }
 
  private:
   platform::ScriptBackend backend_;
+  int reads_ = 0;
 };
 
 inline void expectNear(VECTOR actual, VECTOR expected, float tolerance) {
