@@ -180,6 +180,22 @@ TEST_F(WorldView, KnownGroundPointsLandWhereTheCameraPutsThem) {
   }
 }
 
+TEST_F(WorldView, NearTheArenaEdgeTheGridGoesOnBeyondIt) {
+  fighter.position = VGet(99000, 0, 0);
+  fighter.heading = 3.14159265f / 2;  // facing out of the arena along +x
+  const auto& frame = draw();
+  const Projector cam = camera();
+  // Lines across the view beyond the edge at x = 100000 are drawn, the squares between are empty.
+  for (const double x : {101000.0, 103000.0, 105000.0}) {
+    const Vec onLine{x, 0, 300}, midSquare{x + 500, 0, 300};
+    EXPECT_TRUE(near(frame, cam.screenX(onLine), cam.screenY(onLine), kGrey)) << x;
+    EXPECT_EQ(at(frame, static_cast<int>(std::lround(cam.screenX(midSquare))),
+                 static_cast<int>(std::lround(cam.screenY(midSquare)))),
+              kBlack)
+        << x;
+  }
+}
+
 TEST_F(WorldView, HeadingHalfPiPutsTheRedAxisStraightAhead) {
   fighter.heading = 3.14159265f / 2;
   const auto& frame = draw();
