@@ -103,8 +103,10 @@ void WindowModes::onWindowEvent(const SDL_WindowEvent& event) {
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       // Only the plain window's size is the player's choice; a full-screen or maximised one
-      // has the desktop's.
-      if ((flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) == 0) {
+      // has the desktop's. Without a window manager SDL also reports the desktop's size as the
+      // window's just after full screen ends, though the window never had it.
+      if ((flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) == 0 &&
+          !isDesktopSize(event.data1, event.data2)) {
         placement_.width = event.data1;
         placement_.height = event.data2;
       }
@@ -112,6 +114,13 @@ void WindowModes::onWindowEvent(const SDL_WindowEvent& event) {
     default:
       break;
   }
+}
+
+bool WindowModes::isDesktopSize(int width, int height) const {
+  SDL_Rect desktop{};
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  return display >= 0 && SDL_GetDisplayBounds(display, &desktop) == 0 && desktop.w == width &&
+         desktop.h == height;
 }
 
 void WindowModes::toggleFullscreen() {

@@ -48,6 +48,8 @@ class WindowModes {
   WindowPlacement placement() const;
 
  private:
+  bool isDesktopSize(int width, int height) const;
+
   WindowPlacement placement_;
   SDL_Window* window_ = nullptr;
   int frameWidth_ = 1024;

@@ -25,6 +25,8 @@ class RunningClockMachine final : public platform::Backend {
     platform::ScriptInput input;
     int workMs;
   };
+  // Near the 31-bit wrap, so the recording crosses it.
+  static constexpr int64_t kStart = 0x7FFFFFFF - 700;
   explicit RunningClockMachine(std::vector<Pass> passes) : passes_(std::move(passes)) {}
 
   bool open(const platform::WindowSetup&) override { return true; }
@@ -37,6 +39,7 @@ class RunningClockMachine final : public platform::Backend {
   }
   void present(const platform::Surface&) override {}
   int nowMs() override { return clock_ & 0x7FFFFFFF; }
+  int64_t elapsed() const { return clock_ - kStart; }
   void sleepMs(int ms) override { clock_ += ms + 1; }
   bool windowActive() override { return current_.input.active != 0; }
   void readKeys(uint8_t keys[256]) override {
@@ -55,8 +58,7 @@ class RunningClockMachine final : public platform::Backend {
   std::vector<Pass> passes_;
   size_t next_ = 0;
   Pass current_{};
-  // Near the 31-bit wrap, so the recording crosses it.
-  int64_t clock_ = 0x7FFFFFFF - 700;
+  int64_t clock_ = kStart;
 };
 
 // Text written to a FILE*, read back as a string.
@@ -136,8 +138,15 @@ TEST(Recorder, ARecordedRunReplaysToTheSameStateLines) {
   const std::string original = played.text();
   EXPECT_EQ(std::count(original.begin(), original.end(), '\n'), 71);
   EXPECT_EQ(replayed.str(), original);
-  // The run did what the input asked: in play, moved, fired.
+  // The run did what the input asked: it went into play.
   EXPECT_NE(original.find("\"scene\":4"), std::string::npos);
+  // The game's clock kept up with the machine's through the late passes: it ends within a
+  // pass's wait of it (the last pass's oversleep and the closing pump's check aside).
+  const std::string last = original.substr(original.rfind("{\"pass\""));
+  const int64_t gameClock = std::atoll(last.c_str() + last.find("\"clock\":") + 8);
+  const int64_t gameElapsed = (gameClock - RunningClockMachine::kStart) & 0x7FFFFFFF;
+  EXPECT_LE(machine.elapsed() - gameElapsed, 16) << last.substr(0, 40);
+  EXPECT_GE(machine.elapsed() - gameElapsed, 0);
 }
 
 }  // namespace
