@@ -4,7 +4,7 @@
 xvfb_log=$work/xvfb.log
 Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$xvfb_log" &
 xvfb_pid=$!
-trap 'kill "$xvfb_pid" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'kill "$xvfb_pid" 2>/dev/null; chmod -R u+w "$work"; rm -rf "$work"' EXIT
 for _ in $(seq 100); do
   [ -s "$work/display" ] && break
   sleep 0.1
