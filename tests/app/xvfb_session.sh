@@ -23,6 +23,7 @@ game_window() {
     caught=$(awk '/^SigCgt:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
     window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n1)
     if [ -n "$window" ] && (( (16#${caught:-0} & 0x4000) != 0 )); then
+      xdotool windowfocus --sync "$window" 2>/dev/null
       xdotool mousemove --window "$window" 40 40
       sleep 0.3
       echo "$window"
