@@ -2,6 +2,7 @@
 #include "app/recorder.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -18,10 +19,13 @@ constexpr int kMaxPads = 16;
 
 // Appends formatted text to a fixed line; past its end the text is cut (it cannot be: a line
 // of every key and button down is under half the room).
-template <typename... Args>
-void append(std::array<char, 2048>& line, size_t& used, const char* format, Args... args) {
+[[gnu::format(printf, 3, 4)]] void append(std::array<char, 2048>& line, size_t& used,
+                                          const char* format, ...) {
   if (used >= line.size()) return;
-  const int n = std::snprintf(line.data() + used, line.size() - used, format, args...);
+  std::va_list args;
+  va_start(args, format);
+  const int n = std::vsnprintf(line.data() + used, line.size() - used, format, args);
+  va_end(args);
   if (n > 0) used = std::min(line.size() - 1, used + static_cast<size_t>(n));
 }
 
