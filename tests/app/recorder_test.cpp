@@ -1,5 +1,5 @@
 // Recorded play: a run on a machine whose clock runs on by itself is written as a script, and the
-// script replayed gives the same state after every pass.
+// script replayed gives the same state after every pass and the same frames.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,11 +11,18 @@
 #include "app/recorder.h"
 #include "input/input_state.h"
 #include "platform/backend_script.h"
+#include "platform/surface.h"
 #include "replay/replay.h"
 #include "replay/script.h"
 #include "support/game_dir.h"
 
 namespace {
+
+uint64_t fingerprint(const platform::Surface& frame) {
+  uint64_t hash = 1469598103934665603ull;  // FNV-1a over the pixels
+  for (const uint32_t pixel : frame.pixels) hash = (hash ^ pixel) * 1099511628211ull;
+  return hash;
+}
 
 // A stand-in for the real machine: its clock runs while a pass works (by each pass's own amount)
 // and oversleeps every wait by a millisecond, as a busy desktop does.
@@ -37,7 +44,9 @@ class RunningClockMachine final : public platform::Backend {
     clock_ += current_.workMs;
     return true;
   }
-  void present(const platform::Surface&) override {}
+  // A fingerprint of every frame shown, by pass.
+  void present(const platform::Surface& frame) override { shown_.push_back(fingerprint(frame)); }
+  const std::vector<uint64_t>& shown() const { return shown_; }
   int nowMs() override { return clock_ & 0x7FFFFFFF; }
   int64_t elapsed() const { return clock_ - kStart; }
   void sleepMs(int ms) override { clock_ += ms + 1; }
@@ -56,6 +65,7 @@ class RunningClockMachine final : public platform::Backend {
 
  private:
   std::vector<Pass> passes_;
+  std::vector<uint64_t> shown_;
   size_t next_ = 0;
   Pass current_{};
   int64_t clock_ = kStart;
@@ -133,7 +143,17 @@ TEST(Recorder, ARecordedRunReplaysToTheSameStateLines) {
   options.seed = parsed.seed;
   std::ostringstream replayed;
   options.state = &replayed;
+  options.framesDir = (dir.path() / "frames").string();
+  options.every = 7;
   ASSERT_EQ(replay::run(parsed, options), 0);
+  // The same frames: every seventh pass's, saved by the replay, against what the run showed.
+  for (size_t pass = 7; pass <= machine.shown().size(); pass += 7) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%06zu.png", pass);
+    platform::Surface frame;
+    ASSERT_TRUE(platform::decodePng((dir.path() / "frames" / name).string(), frame)) << name;
+    EXPECT_EQ(fingerprint(frame), machine.shown()[pass - 1]) << "frame of pass " << pass;
+  }
 
   const std::string original = played.text();
   EXPECT_EQ(std::count(original.begin(), original.end(), '\n'), 71);
