@@ -1,7 +1,7 @@
 // The window's own costs: what F12 takes from the main loop (copying the frame shown into the
 // storage set aside for it) beside what the worker thread then spends encoding and writing it,
-// and a present into a letterboxed window beside one of the frame's own size (SDL's offscreen
-// driver and software renderer, so it runs without a display).
+// and a present into a letterboxed window beside one of the frame's own size (SDL's dummy driver
+// and software renderer, so it runs without a display; a desktop's GPU renderer scales for less).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -53,8 +53,7 @@ void BM_ScreenshotEncode(benchmark::State& state) {
 BENCHMARK(BM_ScreenshotEncode)->Unit(benchmark::kMillisecond);
 
 void BM_Present(benchmark::State& state) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("SDL_RENDER_DRIVER", "software", 1);
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
   platform::SdlOptions options;
   options.placement.width = static_cast<int>(state.range(0));
   options.placement.height = static_cast<int>(state.range(1));

@@ -1,4 +1,4 @@
-// The game window's modes through the real SDL back end (offscreen driver, software renderer):
+// The game window's modes through the real SDL back end (dummy driver, software renderer):
 // the frame letterboxed into a resized window, the full-screen keys, the Enter of Alt+Enter kept
 // from the game, and F12's screenshot of the frame shown.
 #include <SDL.h>
@@ -47,13 +47,13 @@ TEST(FitFrame, KeepsTheAspectCentredAndScalesByWholeNumbersWhereTheyFit) {
   }
 }
 
-// The back end as the game opens it, on SDL's offscreen driver with the software renderer, so the
-// pixels it presents can be read back.
+// The back end as the game opens it, on SDL's dummy video driver, whose windows have a plain
+// memory frame buffer and so SDL's software renderer: the pixels presented can be read back, and
+// no GL driver runs inside the sanitizer build.
 class SdlWindowModes : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("SDL_RENDER_DRIVER", "software", 1);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     pictures_ = fs::path(::testing::TempDir()) / (std::string("vantorel_shots_") + info->name());
     fs::remove_all(pictures_);
@@ -70,7 +70,6 @@ class SdlWindowModes : public ::testing::Test {
   }
   void TearDown() override {
     backend_->close();
-    unsetenv("SDL_RENDER_DRIVER");
     fs::remove_all(pictures_);
   }
 
