@@ -95,7 +95,7 @@ TEST(ReplayScript, RejectsWhatItDoesNotUnderstandNamingTheLine) {
       {"pass 2x\n", "line 1:"},        {"pass 1 2\n", "line 1:"},
       {"pass foo=1\n", "line 1:"},     {"clock\n", "line 1:"},
       {"clock 12ms\n", "line 1:"},     {"close now\n", "line 1:"},
-      {"pass\nseed 3\n", "line 2:"},  {"seed\n", "line 1:"},
+      {"pass\nseed 3\n", "line 2:"},   {"seed\n", "line 1:"},
       {"seed -1\n", "line 1:"},        {"seed 4294967296\n", "line 1:"},
       {"seed 7 8\n", "line 1:"},       {"seed 0x10\n", "line 1:"},
   };
