@@ -26,12 +26,11 @@ printf '# written by xdg-user-dirs-update\nXDG_PICTURES_DIR="$HOME/Bilder"\n' \
 pid=$!
 window=$(game_window "$pid")
 xdotool windowsize "$window" 800 500
-sleep 0.3
+# The screenshot first: once it is saved, the keyboard is known to reach the game.
+shot=$(screenshot out.txt)
 hold 0.4 alt Return  # full screen; the game must not see this Enter
 hold 0.3 Return      # play starts
 hold 0.6 w
-hold 0.2 F12
-sleep 0.5
 kill -TERM "$pid"
 wait "$pid"
 code=$?
@@ -47,7 +46,6 @@ grep -q ' key=0x1C' run.script || fail "Enter was never down in the recording"
 grep -q '"scene":4' played.states || fail "play never started"
 tail -n1 played.states | grep -q '"position":\[0,0,0\]' && fail "the machine never walked"
 
-shot=$(sed -n 's/^vantorel: screenshot saved to //p' out.txt)
 [ -n "$shot" ] || fail "no screenshot reported: $(cat out.txt err.txt)"
 case $shot in "$HOME/Bilder/Vantorel/vantorel-"*.png) ;; *) fail "screenshot at $shot" ;; esac
 [ -f "$shot" ] || fail "the screenshot $shot is missing"
@@ -61,9 +59,10 @@ case $shot in "$HOME/Bilder/Vantorel/vantorel-"*.png) ;; *) fail "screenshot at 
 cmp played.states replayed.states || fail "the replay's state lines differ from the run's"
 
 # 2. The next run opens as the last was left; F11 goes back to a window.
-"$game" 2> err.txt &
+"$game" > out2.txt 2> err.txt &
 pid=$!
 game_window "$pid" > /dev/null
+[ -n "$(screenshot out2.txt)" ] || fail "the keyboard never reached the second run"
 hold 0.3 F11
 kill -TERM "$pid"
 wait "$pid" || fail "exit code $? on the second run: $(cat err.txt)"

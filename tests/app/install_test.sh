@@ -50,8 +50,7 @@ sleep 1  # so that every file the game writes is newer than the stamp
 "$work/moved/bin/vantorel" > out.txt 2> err.txt &
 pid=$!
 game_window "$pid" > /dev/null
-hold 0.2 F12
-sleep 0.5
+shot=$(screenshot out.txt)
 kill -TERM "$pid"
 wait "$pid" || fail "exit code $? of the installed game: $(cat err.txt)"
 mv out.txt err.txt "$work/"
@@ -60,8 +59,7 @@ mv out.txt err.txt "$work/"
   fail "the configuration folder holds: $(ls -A "$XDG_CONFIG_HOME/vantorel" 2>&1)"
 [ "$(wc -l < "$XDG_CONFIG_HOME/vantorel/config.ini")" -eq 11 ] || fail "config.ini is not 11 lines"
 [ "$(stat -c %a "$XDG_CONFIG_HOME/vantorel")" = 700 ] || fail "the configuration folder is not private"
-shot=$(sed -n 's/^vantorel: screenshot saved to //p' "$work/out.txt")
-[ -f "$shot" ] || fail "no screenshot: $(cat "$work/out.txt" "$work/err.txt")"
+[ -n "$shot" ] && [ -f "$shot" ] || fail "no screenshot: $(cat "$work/out.txt" "$work/err.txt")"
 # Every file the run wrote under the scratch folder: the two settings and the screenshot.
 written=$(find "$work" -newer "$work/stamp" -type f ! -name out.txt ! -name err.txt | sort)
 [ "$written" = "$(printf '%s\n' "$XDG_CONFIG_HOME/vantorel/config.ini" \

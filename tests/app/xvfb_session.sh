@@ -45,3 +45,17 @@ hold() {
   for ((i = $#; i >= 1; i--)); do xdotool keyup "${!i}"; done
   sleep 0.2
 }
+
+# Presses F12 until the game says where the screenshot went (the first press can come before the
+# window has the keyboard on a loaded machine); the path, or nothing after 20 tries.
+screenshot() {
+  local out=$1 shot
+  for _ in $(seq 20); do
+    hold 0.2 F12
+    for _ in $(seq 10); do
+      shot=$(sed -n 's/^vantorel: screenshot saved to //p' "$out" | head -n1)
+      [ -n "$shot" ] && { echo "$shot"; return 0; }
+      sleep 0.2
+    done
+  done
+}
