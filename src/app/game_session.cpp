@@ -60,6 +60,8 @@ int playGame(const CommandLine& line, uint32_t seed) {
   const PlayerPaths paths = findPlayerPaths(currentEnvironment());
   platform::setDataFolder(paths.dataFolder);
   setConfigFolder(paths.configFolder);
+  // Installed, the working directory is never written to, even with nowhere else to go.
+  if (paths.installed && paths.configFolder.empty()) setNoConfigFolder();
 
   platform::SdlOptions options;
   options.placement = readWindowSettings(configFilePath(kWindowSettingsName));

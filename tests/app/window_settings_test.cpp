@@ -96,7 +96,12 @@ TEST(ConfigFolder, MadeWhenFirstWrittenAndNamesItsFiles) {
   std::ofstream((scratch / "plain").string()) << "x";
   setConfigFolder((scratch / "plain/vantorel").string());
   EXPECT_FALSE(makeConfigFolder());
+  // No folder at all: no file is named, so none is read or written.
+  setNoConfigFolder();
+  EXPECT_EQ(configFilePath("config.ini"), "");
+  EXPECT_FALSE(makeConfigFolder());
   setConfigFolder("");
+  EXPECT_EQ(configFilePath("config.ini"), "config.ini");
 }
 
 }  // namespace
