@@ -77,6 +77,34 @@ kill -TERM "$pid"
 wait "$pid" || fail "exit code $? with no configuration folder: $(cat "$work/err.txt")"
 [ -z "$(ls -A "$work/elsewhere")" ] || fail "with no configuration folder it wrote: $(ls -A)"
 
+# A configuration folder the player may not write (another user's): the bindings already there
+# are kept as they are, nothing else is written, and the game ends normally. Only root can play
+# another player here, so only a run as root checks it.
+if [ "$(id -u)" -eq 0 ] && command -v setpriv > /dev/null; then
+  chmod 755 "$work"
+  mkdir -p "$work/locked/vantorel" "$work/nobody-cwd"
+  printf 'JAMP=7\r\n' > "$work/locked/vantorel/config.ini"
+  cd "$work/nobody-cwd" || fail "no folder for the other player"
+  (export SDL_VIDEODRIVER=offscreen HOME=$work/nobody-home XDG_CONFIG_HOME=$work/locked
+   exec setpriv --reuid=65534 --regid=65534 --clear-groups "$work/moved/bin/vantorel") \
+    2> "$work/err.txt" &
+  pid=$!
+  for _ in $(seq 200); do
+    caught=$(awk '/^SigCgt:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
+    (( (16#${caught:-0} & 0x4000) != 0 )) && break
+    kill -0 "$pid" 2>/dev/null || fail "the game as another player ended: $(cat "$work/err.txt")"
+    sleep 0.1
+  done
+  [ "$(awk '/^Uid:/ {print $2}' "/proc/$pid/status")" = 65534 ] || fail "not run as another player"
+  kill -TERM "$pid"
+  wait "$pid" || fail "exit code $? with a folder it may not write: $(cat "$work/err.txt")"
+  [ "$(cat "$work/locked/vantorel/config.ini")" = $'JAMP=7\r' ] ||
+    fail "the other player's config.ini was changed"
+  [ "$(cd "$work/locked/vantorel" && echo *)" = "config.ini" ] ||
+    fail "files written into a folder the player may not write: $(ls -A "$work/locked/vantorel")"
+  [ -z "$(ls -A "$work/nobody-cwd")" ] || fail "written into the working folder: $(ls -A)"
+fi
+
 # The program alone, out of its prefix: the working directory's img/ and config.ini.
 mkdir -p "$work/tree"
 cp "$work/moved/bin/vantorel" "$work/tree/"
