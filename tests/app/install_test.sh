@@ -3,8 +3,9 @@
 # every file in its usual place, the desktop entry and metainfo valid, and the installed game,
 # started from the prefix after it was moved elsewhere, finds its pictures there, keeps config.ini
 # and window.ini in the player's configuration folder (made when first written) and writes
-# nowhere else. A configuration folder that cannot be made loses nothing and ends normally; the
-# program copied out of the prefix alone works in the working directory as from the source tree.
+# nowhere else. A configuration folder that cannot be made, or may not be written, loses nothing
+# and ends normally; the program copied out of the prefix alone works in the working directory
+# as from the source tree.
 # Arguments: cmake, the build folder, the source folder.
 set -u
 cmake=$1
