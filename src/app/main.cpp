@@ -1,12 +1,24 @@
 // The game: the frame's start-up, main loop and shutdown in a real SDL window.
+#include <cstdio>
 #include <ctime>
 
-#include "frame/frame.h"
-#include "platform/backend_sdl.h"
+#include "app/command_line.h"
+#include "app/game_session.h"
 
-int main() {
-  auto backend = platform::makeSdlBackend();
-  platform::useBackend(backend.get());
-  platform::seedRandom(static_cast<uint32_t>(std::time(nullptr)));
-  return runGame();
+int main(int argc, char** argv) {
+  const CommandLine line = parseCommandLine(argc, argv);
+  switch (line.action) {
+    case CommandLine::Action::Help:
+      std::fputs(usageText(), stdout);
+      return 0;
+    case CommandLine::Action::Version:
+      std::printf("vantorel %s\n", VANTOREL_VERSION);
+      return 0;
+    case CommandLine::Action::Refuse:
+      std::fprintf(stderr, "vantorel: %s\n%s", line.error.c_str(), usageText());
+      return kRefusedExitCode;
+    case CommandLine::Action::Play:
+      break;
+  }
+  return playGame(line, static_cast<uint32_t>(std::time(nullptr)));
 }

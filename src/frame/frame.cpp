@@ -10,6 +10,7 @@
 #include "menus/menu_screens.h"
 #include "platform/platform.h"
 #include "settings/config.h"
+#include "settings/config_location.h"
 #include "view/world_view.h"
 #include "weapons/arms.h"
 
@@ -30,15 +31,16 @@ constexpr const char* kWindowTitle = "Vantorel(仮) Ver:副産物？";
 
 CGameConfig* loadConfig() {
   CConfigIOBase holder;
-  holder.readFile();
+  holder.readFile(configFilePath(kConfigFileName));
   return parseConfig(holder).release();
 }
 
 void saveConfig(const CGameConfig& config) {
   CConfigIOBase holder;
   holder.buildText(config);
-  // A directory we cannot write to leaves the old file as it was; the game still ends normally.
-  holder.writeFile();
+  // A directory we cannot write to (or make) leaves the old file as it was; the game still ends
+  // normally.
+  if (makeConfigFolder()) holder.writeFile(configFilePath(kConfigFileName));
 }
 
 }  // namespace

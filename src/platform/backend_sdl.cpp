@@ -11,6 +11,8 @@
 #include <utility>
 
 #include "platform/pad_mapping.h"
+#include "platform/screenshot.h"
+#include "platform/window_modes.h"
 
 namespace platform {
 namespace {
@@ -174,8 +176,9 @@ int monotonicMs() {
   return static_cast<int>(monotonicMs64() & 0x7FFFFFFF);
 }
 
-class SdlBackend final : public Backend {
+class SdlBackend final : public SdlBackendControls {
  public:
+  explicit SdlBackend(const SdlOptions& options) : options_(options) {}
   ~SdlBackend() override { close(); }
 
   bool open(const WindowSetup& setup) override {
@@ -185,8 +188,10 @@ class SdlBackend final : public Backend {
       std::fprintf(stderr, "vantorel: cannot open a display: %s\n", SDL_GetError());
       return false;
     }
+    modes_.begin(options_.placement, setup.width, setup.height);
     window_ = SDL_CreateWindow(setup.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               setup.width, setup.height, 0);
+                               modes_.createWidth(), modes_.createHeight(), modes_.createFlags());
+    modes_.attach(window_);
     if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (renderer_) {
       texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
@@ -198,6 +203,7 @@ class SdlBackend final : public Backend {
       return false;
     }
     setIcon(setup.iconPath);
+    screenshots_.start(options_.screenshotFolder, setup.width, setup.height);
     loadPadMappings(padMappingFolders());
     openFirstPad();
     active_ = true;
@@ -208,6 +214,8 @@ class SdlBackend final : public Backend {
 
   void close() override {
     releaseQuitSignals();
+    screenshots_.stop();
+    modes_.detach();
     if (pad_) SDL_GameControllerClose(pad_);
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -234,10 +242,11 @@ class SdlBackend final : public Backend {
   void present(const Surface& frame) override {
     if (!texture_) return;
     SDL_UpdateTexture(texture_, nullptr, frame.pixels.data(), frame.width * 4);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
+    modes_.present(renderer_, texture_);
+    screenshots_.capture(frame);
   }
+
+  WindowPlacement placement() const override { return modes_.placement(); }
 
   int nowMs() override { return monotonicMs(); }
 
@@ -269,6 +278,7 @@ class SdlBackend final : public Backend {
     for (const auto& [scancode, code] : kKeyTable) {
       if (scancode < count && state[scancode]) keys[code] = 1;
     }
+    modes_.maskKeys(keys);
   }
 
   int padCount() override {
@@ -293,6 +303,11 @@ class SdlBackend final : public Backend {
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) active_ = false;
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) active_ = true;
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
+        modes_.onWindowEvent(event.window);
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        handleKey(event.key);
         break;
       case SDL_CONTROLLERDEVICEADDED:
         if (!pad_) openFirstPad();
@@ -308,6 +323,13 @@ class SdlBackend final : public Backend {
       default:
         break;
     }
+  }
+
+  // The window's own keys: the mode keys, and F12 for a screenshot of the next frame shown.
+  void handleKey(const SDL_KeyboardEvent& key) {
+    if (modes_.onKey(key)) return;
+    if (key.type == SDL_KEYDOWN && key.repeat == 0 && key.keysym.scancode == SDL_SCANCODE_F12)
+      screenshots_.request();
   }
 
   void openFirstPad() {
@@ -326,6 +348,9 @@ class SdlBackend final : public Backend {
     SDL_FreeSurface(surface);
   }
 
+  SdlOptions options_;
+  WindowModes modes_;
+  ScreenshotWriter screenshots_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
@@ -336,8 +361,8 @@ class SdlBackend final : public Backend {
 
 }  // namespace
 
-std::unique_ptr<Backend> makeSdlBackend() {
-  return std::make_unique<SdlBackend>();
+std::unique_ptr<SdlBackendControls> makeSdlBackend(const SdlOptions& options) {
+  return std::make_unique<SdlBackend>(options);
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/context.h"
+#include "platform/data_folder.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -178,7 +179,7 @@ int LoadGraph(const char* path, int notUse3DFlag) {
   std::string file(path);
   std::replace(file.begin(), file.end(), '\\', '/');
   platform::Surface loaded;
-  if (!platform::decodePng(file, loaded)) return -1;
+  if (!platform::decodePng(platform::dataPath(file), loaded)) return -1;
   // A picture whose every pixel is opaque draws as a plain copy.
   if (loaded.hasAlpha) {
     loaded.hasAlpha = std::any_of(loaded.pixels.begin(), loaded.pixels.end(),

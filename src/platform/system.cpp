@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/data_folder.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -74,7 +75,7 @@ int SetMainWindowText(const char* utf8Title) {
 
 int SetWindowIconID(int iconId) {
   // The one icon the game has; its picture sits with the others.
-  platform::g_setup.iconPath = iconId == 100 ? "img/icon.png" : "";
+  platform::g_setup.iconPath = iconId == 100 ? platform::dataPath("img/icon.png") : "";
   return 0;
 }
 

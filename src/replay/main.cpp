@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
   std::string scriptPath;
   replay::Options options;
   bool quiet = false;
+  bool seedGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
       ++i;
     } else if (arg == "--seed" && parsePositive(value, 0xFFFFFFFFull, number)) {
       options.seed = static_cast<uint32_t>(number);
+      seedGiven = true;
       ++i;
     } else if (scriptPath.empty() && (arg == "-" || arg[0] != '-')) {
       scriptPath = arg;
@@ -72,6 +74,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vantorel-replay: %s: %s\n", scriptPath.c_str(), error.c_str());
     return kUsageError;
   }
+
+  // A recorded run names its seed; --seed still chooses another.
+  if (script.hasSeed && !seedGiven) options.seed = script.seed;
 
   std::ofstream stateFile;
   if (!quiet && statePath != "-") {

@@ -87,6 +87,26 @@ std::string lineError(int lineNumber, const std::string& what) {
   return "line " + std::to_string(lineNumber) + ": " + what;
 }
 
+// `seed N`: the random seed, 0 to 2^32 - 1, before the first pass like the clock.
+bool readSeed(std::istream& words, Script& script, int lineNumber, std::string& error) {
+  std::string value;
+  std::string extra;
+  unsigned long long seed = 0;
+  const bool read = static_cast<bool>(words >> value) && !(words >> extra);
+  const auto [end, status] = std::from_chars(value.data(), value.data() + value.size(), seed);
+  if (!script.passes.empty()) {
+    error = lineError(lineNumber, "seed must come before the first pass");
+  } else if (!read || value.empty() || status != std::errc{} ||
+             end != value.data() + value.size() || seed > 0xFFFFFFFFull) {
+    error = lineError(lineNumber, "seed needs one number from 0 to 4294967295");
+  } else {
+    script.hasSeed = true;
+    script.seed = static_cast<uint32_t>(seed);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int parseKey(const std::string& word) {
@@ -123,6 +143,8 @@ bool parseScript(std::istream& in, Script& script, std::string& error) {
         error = lineError(lineNumber, "clock needs one reading in milliseconds");
         return false;
       }
+    } else if (directive == "seed") {
+      if (!readSeed(words, script, lineNumber, error)) return false;
     } else if (directive == "pass") {
       ScriptPass pass;
       std::string word;

@@ -1,6 +1,7 @@
-// The replay script: one directive a line (clock, pass, close), read into a list of passes.
+// The replay script: one directive a line (clock, seed, pass, close), read into a list of passes.
 #pragma once
 
+#include <cstdint>
 #include <istream>
 #include <string>
 #include <vector>
@@ -17,7 +18,9 @@ struct ScriptPass {
 struct Script {
   int startClock = platform::ScriptBackend::kDefaultClock;
   std::vector<ScriptPass> passes;
-  bool closed = false;  // a `close` line: passes after it never run
+  bool closed = false;   // a `close` line: passes after it never run
+  bool hasSeed = false;  // a `seed` line: the random seed the run was recorded with
+  uint32_t seed = 1;
 };
 
 // Reads a whole script. On a line it does not understand it returns false with `error` naming

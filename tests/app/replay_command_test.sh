@@ -29,6 +29,18 @@ grep -q '^{"pass":1,"clock":5000,' states || fail "clock directive not applied: 
 "$replay" --seed 7 script > seed_a && "$replay" --seed 7 script > seed_b || fail "--seed 7: exit $?"
 cmp -s seed_a seed_b || fail "the same seed gave different lines"
 
+# A recorded run's seed line chooses the seed; --seed still chooses another. The smoke's puffs are
+# where the random numbers show.
+smoke=$'pass key=ENTER\npass key=M,COMMA\npass 20\npass key=J,K\npass 15 key=S\n'
+printf '%s' "$smoke" > smoke
+printf 'seed 5\n%s' "$smoke" > smoke_seeded
+"$replay" --quiet --seed 5 --frames by_option --every 34 smoke &&
+  "$replay" --quiet --frames by_line --every 34 smoke_seeded &&
+  "$replay" --quiet --seed 6 --frames overridden --every 34 smoke_seeded ||
+  fail "seeded smoke runs: exit $?"
+cmp -s by_option/000034.png by_line/000034.png || fail "the script's seed line was not used"
+! cmp -s by_line/000034.png overridden/000034.png || fail "--seed did not override the seed line"
+
 # --frames makes its folder (parents too) and --every keeps the multiples of N.
 printf 'pass 5\n' > five
 "$replay" --quiet --frames out/frames --every 2 five || fail "--frames: exit $?"

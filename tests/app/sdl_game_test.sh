@@ -2,7 +2,8 @@
 # The real game in a real (offscreen) SDL window: it starts, runs, ends on SIGTERM, SIGHUP or
 # SIGINT through the window-close path with exit code 0 and leaves config.ini behind; a hang-up
 # the game was started to ignore (nohup) is ignored; without a display it ends with exit code
-# 255 and one line saying why.
+# 255 and one line saying why; --help and --version start nothing, and an unknown option or a
+# recording that cannot be written ends it with exit code 2 before anything starts.
 set -u
 # Job control: background jobs get their own process group and, unlike in a plain script, do not
 # start with SIGINT ignored.
@@ -79,10 +80,28 @@ wait "$pid" || fail "exit code $? after SIGTERM with SIGHUP ignored"
 [ -f config.ini ] || fail "config.ini was not written with SIGHUP ignored"
 
 # 5. No display at all.
-rm -f config.ini
+rm -f config.ini window.ini
 SDL_VIDEODRIVER=no-such-driver "$game" 2>stderr.txt
 code=$?
 [ "$code" -eq 255 ] || fail "exit code $code without a display"
 [ "$(wc -l < stderr.txt)" -eq 1 ] || fail "expected one line on stderr, got: $(cat stderr.txt)"
 [ ! -e config.ini ] || fail "config.ini written although the game never started"
+[ ! -e window.ini ] || fail "window.ini written although the window never opened"
+
+# 6. The command line: help and version start nothing; an unknown option or a recording that
+# cannot be written is refused with exit code 2 before anything starts.
+SDL_VIDEODRIVER=no-such-driver "$game" --help > out.txt 2>&1 || fail "--help: exit code $?"
+grep -q -- '--record FILE' out.txt || fail "--help does not list --record: $(cat out.txt)"
+SDL_VIDEODRIVER=no-such-driver "$game" --version > out.txt 2>&1 || fail "--version: exit code $?"
+grep -q '^vantorel [0-9]' out.txt || fail "--version printed: $(cat out.txt)"
+SDL_VIDEODRIVER=no-such-driver "$game" --no-such-option > out.txt 2> err.txt
+code=$?
+[ "$code" -eq 2 ] || fail "exit code $code for an unknown option"
+[ ! -s out.txt ] && grep -q "unknown option '--no-such-option'" err.txt && grep -q '^usage:' err.txt ||
+  fail "an unknown option did not get the usage on standard error: $(cat out.txt err.txt)"
+SDL_VIDEODRIVER=offscreen "$game" --record no-such-folder/run.script 2> err.txt
+code=$?
+[ "$code" -eq 2 ] || fail "exit code $code for a recording that cannot be written"
+grep -q "cannot write the recording file" err.txt || fail "no reason given: $(cat err.txt)"
+[ ! -e config.ini ] && [ ! -e window.ini ] || fail "files written although the game never started"
 echo "sdl game: all checks passed"

@@ -70,6 +70,14 @@ TEST(ReplayScript, KeyNamesMatchTheGameKeyCodes) {
   for (const auto& [name, code] : names) EXPECT_EQ(replay::parseKey(name), code) << name;
 }
 
+TEST(ReplayScript, SeedOfARecordedRun) {
+  EXPECT_FALSE(parse("pass\n").hasSeed);
+  const auto script = parse("seed 4294967295\nclock 20\npass\n");
+  EXPECT_TRUE(script.hasSeed);
+  EXPECT_EQ(script.seed, 4294967295u);
+  EXPECT_EQ(parse("seed 0\n").seed, 0u);
+}
+
 TEST(ReplayScript, PassesAfterCloseNeverRun) {
   const auto script = parse("pass 2\nclose\npass 5\n");
   EXPECT_TRUE(script.closed);
@@ -87,6 +95,9 @@ TEST(ReplayScript, RejectsWhatItDoesNotUnderstandNamingTheLine) {
       {"pass 2x\n", "line 1:"},        {"pass 1 2\n", "line 1:"},
       {"pass foo=1\n", "line 1:"},     {"clock\n", "line 1:"},
       {"clock 12ms\n", "line 1:"},     {"close now\n", "line 1:"},
+      {"pass\nseed 3\n", "line 2:"},   {"seed\n", "line 1:"},
+      {"seed -1\n", "line 1:"},        {"seed 4294967296\n", "line 1:"},
+      {"seed 7 8\n", "line 1:"},       {"seed 0x10\n", "line 1:"},
   };
   for (const auto& [text, where] : cases) {
     EXPECT_EQ(parseError(text).rfind(where, 0), 0u) << text;

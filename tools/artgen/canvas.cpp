@@ -130,8 +130,30 @@ void GlowStroke(cairo_t* cr, Rgb c, double width, double alpha, double glow) {
   cairo_restore(cr);
 }
 
+// Rings of fading width around the current path's shape (kept), in user units.
+void StrokeGlow(cairo_t* cr, int radius, Rgb c, double alpha) {
+  cairo_matrix_t matrix;
+  cairo_get_matrix(cr, &matrix);
+  const double unit = matrix.xx != 0 ? 1 / matrix.xx : 1;
+  cairo_save(cr);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  for (int ring = 3; ring >= 1; --ring) {
+    cairo_set_line_width(cr, 2.0 * radius * ring / 3 * unit);
+    SetColour(cr, c, alpha / 4);
+    cairo_stroke_preserve(cr);
+  }
+  SetColour(cr, c, alpha / 4);
+  cairo_fill_preserve(cr);
+  cairo_restore(cr);
+}
+
 void BlurGlow(cairo_t* cr, int radius, Rgb c, double alpha) {
   cairo_surface_t* target = cairo_get_target(cr);
+  if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) {
+    // A vector picture (the SVG icon) has no pixels to blur: widening faint strokes stand in.
+    StrokeGlow(cr, radius, c, alpha);
+    return;
+  }
   const int width = cairo_image_surface_get_width(target);
   const int height = cairo_image_surface_get_height(target);
   cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);

@@ -1,5 +1,6 @@
 // The window icon (icon.png, 32 x 32): the Vantorel chevron on a dark glass tile. Shapes are
-// few and bold, and edges sit on whole pixels, so it stays crisp at its real size.
+// few and bold, and edges sit on whole pixels, so it stays crisp at its real size. The desktop's
+// icons are the same drawing scaled (32 to 256 pixels, and as SVG).
 #include <cmath>
 
 #include "canvas.h"
@@ -30,7 +31,10 @@ void DrawIcon(cairo_t* cr) {
   cairo_line_to(cr, 18, 26);
   cairo_line_to(cr, 14, 26);
   cairo_close_path(cr);
-  BlurGlow(cr, 2, colour::kCyan, 0.8);
+  // The glow's radius is in output pixels: it grows with the scale the icon is drawn at.
+  cairo_matrix_t matrix;
+  cairo_get_matrix(cr, &matrix);
+  BlurGlow(cr, static_cast<int>(std::lround(2 * matrix.xx)), colour::kCyan, 0.8);
   cairo_pattern_t* fill = cairo_pattern_create_linear(0, 8, 0, 26);
   cairo_pattern_add_color_stop_rgb(fill, 0, 0.95, 1.0, 1.0);
   cairo_pattern_add_color_stop_rgb(fill, 1, 0.30, 0.82, 0.96);

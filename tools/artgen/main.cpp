@@ -1,6 +1,9 @@
-// vantorel-artgen OUTDIR: draws every menu picture the game loads and writes them into OUTDIR
-// as PNG. The output depends on nothing but this program and the named fonts, so running it
-// twice gives the same files.
+// vantorel-artgen OUTDIR [ICONTHEMEDIR]: draws every menu picture the game loads and writes
+// them into OUTDIR as PNG, and the desktop icons into ICONTHEMEDIR (a hicolor theme tree). The
+// output depends on nothing but this program and the named fonts, so running it twice gives the
+// same files.
+#include <cairo-svg.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -59,11 +62,56 @@ bool WritePicture(const Picture& picture, const std::filesystem::path& dir) {
   return canvas.WritePng((dir / picture.file).string());
 }
 
+// The desktop's icons of the game, by the name the desktop entry gives them: the window icon's
+// drawing at the hicolor theme's sizes from 32 to 256 pixels, and as SVG.
+constexpr const char* kIconName = "net.vantorel.Vantorel";
+constexpr int kIconSizes[] = {32, 48, 64, 128, 256};
+constexpr double kIconDesignSize = 32;
+
+bool WriteIconPng(const std::filesystem::path& themeDir, int size) {
+  const std::filesystem::path dir =
+      themeDir / (std::to_string(size) + "x" + std::to_string(size)) / "apps";
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  artgen::Canvas canvas(size, size);
+  if (error || !canvas.ok()) return false;
+  cairo_scale(canvas.cr(), size / kIconDesignSize, size / kIconDesignSize);
+  artgen::DrawIcon(canvas.cr());
+  return canvas.WritePng((dir / (std::string(kIconName) + ".png")).string());
+}
+
+bool WriteIconSvg(const std::filesystem::path& themeDir) {
+  const std::filesystem::path dir = themeDir / "scalable" / "apps";
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (error) return false;
+  const std::string path = (dir / (std::string(kIconName) + ".svg")).string();
+  cairo_surface_t* surface =
+      cairo_svg_surface_create(path.c_str(), kIconDesignSize, kIconDesignSize);
+  cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);
+  cairo_t* cr = cairo_create(surface);
+  artgen::DrawIcon(cr);
+  const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  const bool written = ok && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(surface);
+  return written;
+}
+
+int WriteIcons(const std::filesystem::path& themeDir) {
+  int failures = WriteIconSvg(themeDir) ? 0 : 1;
+  for (const int size : kIconSizes) failures += WriteIconPng(themeDir, size) ? 0 : 1;
+  if (failures > 0)
+    std::fprintf(stderr, "failed to write %d icon(s) in %s\n", failures, themeDir.c_str());
+  return failures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUTDIR\n", argv[0]);
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: %s OUTDIR [ICONTHEMEDIR]\n", argv[0]);
     return 2;
   }
   const std::filesystem::path dir(argv[1]);
@@ -80,5 +128,6 @@ int main(int argc, char** argv) {
       ++failures;
     }
   }
+  if (argc == 3) failures += WriteIcons(argv[2]);
   return failures == 0 ? 0 : 1;
 }
