@@ -114,7 +114,10 @@ void perform(const Call& call) {
       ChangeFont(kFaces[call.turn ? 1 : 0]);
       SetFontSize(call.c % 41);  // sizes kept small: each one's glyphs stay in the cache
       SetFontThickness(call.d);
-      DrawString(call.a, call.b, kTexts[static_cast<unsigned>(call.f) % 4], call.e & 0x00FFFFFF);
+      // Every other text with an edge, in a colour of its own (0, no edge, included).
+      const unsigned pick = static_cast<unsigned>(call.f);
+      const int edge = (pick & 4) != 0 ? static_cast<int>(pick >> 8) & 0x00FFFFFF : 0;
+      DrawString(call.a, call.b, kTexts[pick % 4], call.e & 0x00FFFFFF, edge);
       break;
     }
   }

@@ -30,6 +30,11 @@ int yellow() {
 int red() {
   return GetColor(250, 100, 100);
 }
+// The edge round the tapes' labels: the reading line can lie over the ground grid's far rows,
+// which fuse into a light grey band, and cyan on that grey is barely readable.
+int labelEdge() {
+  return GetColor(0, 20, 28);
+}
 
 // Hundredths of a value within its ten, from the value's magnitude.
 int hundredthsInTen(float v) {
@@ -187,7 +192,8 @@ void CPitchLadder::draw() {
     row->colour = row->value >= 0 ? cyan() : yellow();
     const int y = kRowPitch * row->index + scroll.d;
     DrawBox(416, y, 586, y + 2, row->colour, TRUE);
-    DrawFormatString(587, y - 5, row->colour, row->value == 0 ? "%02d" : "%d", row->value);
+    DrawFormatString2(587, y - 5, row->colour, labelEdge(), row->value == 0 ? "%02d" : "%d",
+                      row->value);
   }
 
   SetDrawValidGraphCreateFlag(TRUE);
@@ -228,10 +234,11 @@ void CAltitudeTape::draw() {
     DrawLine(302, y + 67, 315, y + 67, c, 1);
     const char* format = altitudeLabelFormat(row->value);
     const int xr = altitudeLabelRightX(row->value);
-    DrawFormatString(14, y - 6, c, format, row->value + 5);
-    DrawFormatString(xr, y - 6, c, format, row->value + 5);
-    DrawFormatString(14, y + 61, c, format, row->value);
-    DrawFormatString(xr, y + 61, c, format, row->value);
+    const int edge = labelEdge();
+    DrawFormatString2(14, y - 6, c, edge, format, row->value + 5);
+    DrawFormatString2(xr, y - 6, c, edge, format, row->value + 5);
+    DrawFormatString2(14, y + 61, c, edge, format, row->value);
+    DrawFormatString2(xr, y + 61, c, edge, format, row->value);
   }
 
   SetDrawValidGraphCreateFlag(TRUE);

@@ -117,9 +117,13 @@ int DrawBox(int x1, int y1, int x2, int y2, int colour, int fillFlag);
 int ChangeFont(const char* fontName, int charSet = -1);
 int SetFontSize(int size);
 int SetFontThickness(int thickness);
+// A non-zero edge colour draws a one-pixel edge in that colour around every glyph, under the
+// text; 0 draws none.
 int DrawString(int x, int y, const char* text, int colour, int edgeColour = 0);
 int DrawFormatString(int x, int y, int colour, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
+int DrawFormatString2(int x, int y, int colour, int edgeColour, const char* format, ...)
+    __attribute__((format(printf, 5, 6)));
 
 // ---------------------------------------------------------------------------------------------
 // 3D state: the depth buffer used and written by 3D drawing.

@@ -256,6 +256,48 @@ const Glyph& glyphFor(const Strike& s, uint32_t codePoint) {
   return g_text.glyphs.emplace(key, rasterize(s, codePoint)).first->second;
 }
 
+// A glyph's one-pixel edge: its coverage spread one pixel every way, each pixel taking the
+// largest coverage of the 3 x 3 around it, so the mask is one pixel larger on every side.
+Glyph spreadByOnePixel(const Glyph& body) {
+  Glyph edge;
+  edge.advance = body.advance;
+  if (body.width == 0 || body.height == 0 || body.width > 0xFFFD || body.height > 0xFFFD) {
+    return edge;
+  }
+  const int w = body.width + 2;
+  const int h = body.height + 2;
+  const uint8_t* src = g_text.coverage.data() + body.offset;
+  std::vector<uint8_t> spread(static_cast<size_t>(w) * h, 0);
+  for (int y = 0; y < body.height; ++y) {
+    for (int x = 0; x < body.width; ++x) {
+      const uint8_t c = src[static_cast<size_t>(y) * body.width + x];
+      if (c == 0) continue;
+      for (int dy = 0; dy < 3; ++dy) {
+        uint8_t* out = spread.data() + static_cast<size_t>(y + dy) * w + x;
+        for (int dx = 0; dx < 3; ++dx) out[dx] = std::max(out[dx], c);
+      }
+    }
+  }
+  edge.offset = static_cast<uint32_t>(g_text.coverage.size());
+  edge.width = static_cast<uint16_t>(w);
+  edge.height = static_cast<uint16_t>(h);
+  edge.left = static_cast<int16_t>(body.left - 1);
+  edge.top = static_cast<int16_t>(body.top + 1);
+  g_text.coverage.insert(g_text.coverage.end(), spread.begin(), spread.end());
+  return edge;
+}
+
+// Edge masks share the glyph cache under their own keys: code points end at bit 20.
+constexpr uint64_t kEdgeKey = uint64_t{1} << 30;
+
+const Glyph& edgeFor(const Strike& s, uint32_t codePoint) {
+  const uint64_t key = glyphKey(s, codePoint) | kEdgeKey;
+  const auto found = g_text.glyphs.find(key);
+  if (found != g_text.glyphs.end()) return found->second;
+  const Glyph edge = spreadByOnePixel(glyphFor(s, codePoint));
+  return g_text.glyphs.emplace(key, edge).first->second;
+}
+
 // Next code point of a UTF-8 string; malformed bytes read as U+FFFD one at a time.
 uint32_t nextCodePoint(const unsigned char*& p) {
   const uint32_t lead = *p++;
@@ -320,48 +362,80 @@ int SetFontThickness(int thickness) {
   return 0;
 }
 
-// (x, y) is the top-left of the line: the baseline sits one ascender below it. '\n' starts a
-// new line under the first.
-int DrawString(int x, int y, const char* text, int colour, int edgeColour) {
-  (void)edgeColour;  // the game draws no edged text
-  if (!text || !platform::drawTarget()) return -1;
-  const platform::NamedFace& named = platform::currentName();
-  if (named.face < 0) return -1;
-  const bool bold = g_text.thickness >= platform::kBoldThickness;
-  // Copies: looking up a second strike may move the first.
-  const platform::Strike strike = *platform::strikeFor(named.face, g_text.size, bold);
-  if (!strike.usable) return -1;
-  platform::Strike figures = strike;
-  if (named.figures >= 0) figures = *platform::strikeFor(named.figures, g_text.size, bold);
-  if (!figures.usable) figures = strike;
-  const uint32_t rgb = static_cast<uint32_t>(colour) & 0x00FFFFFFu;
+namespace platform {
+namespace {
+
+// Blends every glyph of `text` (or, with `edges`, every glyph's edge mask) in `rgb`, the line's
+// top-left at (x, y).
+void drawGlyphs(int x, int y, const char* text, const Strike& strike, const Strike& figures,
+                uint32_t rgb, bool edges) {
   // In 64 bits: text placed near the ends of the int range walks past them.
   int64_t penX = x;
   int64_t baseline = int64_t{y} + strike.ascender;
   for (auto p = reinterpret_cast<const unsigned char*>(text); *p;) {
-    const uint32_t cp = platform::nextCodePoint(p);
+    const uint32_t cp = nextCodePoint(p);
     if (cp == '\n') {
       penX = x;
       baseline += strike.lineHeight;
       continue;
     }
-    const platform::Glyph& g = platform::glyphFor(platform::isFigure(cp) ? figures : strike, cp);
+    const Strike& s = isFigure(cp) ? figures : strike;
+    const Glyph& g = edges ? edgeFor(s, cp) : glyphFor(s, cp);
     if (g.width > 0 && g.height > 0) {
-      platform::blendCoverage(penX + g.left, baseline - g.top, g_text.coverage.data() + g.offset,
-                              g.width, g.height, g.width, rgb);
+      blendCoverage(penX + g.left, baseline - g.top, g_text.coverage.data() + g.offset, g.width,
+                    g.height, g.width, rgb);
     }
     penX += g.advance;
   }
+}
+
+int drawText(int x, int y, const char* text, int colour, int edgeColour) {
+  if (!text || !drawTarget()) return -1;
+  const NamedFace& named = currentName();
+  if (named.face < 0) return -1;
+  const bool bold = g_text.thickness >= kBoldThickness;
+  // Copies: looking up a second strike may move the first.
+  const Strike strike = *strikeFor(named.face, g_text.size, bold);
+  if (!strike.usable) return -1;
+  Strike figures = strike;
+  if (named.figures >= 0) figures = *strikeFor(named.figures, g_text.size, bold);
+  if (!figures.usable) figures = strike;
+  // Every edge goes down before any glyph, so that no letter's edge covers its neighbour.
+  const uint32_t edge = static_cast<uint32_t>(edgeColour) & 0x00FFFFFFu;
+  if (edge != 0) drawGlyphs(x, y, text, strike, figures, edge, true);
+  drawGlyphs(x, y, text, strike, figures, static_cast<uint32_t>(colour) & 0x00FFFFFFu, false);
   return 0;
 }
 
-int DrawFormatString(int x, int y, int colour, const char* format, ...) {
+int vformatText(int x, int y, int colour, int edgeColour, const char* format, va_list args) {
   if (!format) return -1;
-  char buffer[platform::kFormatBufferBytes];
+  char buffer[kFormatBufferBytes];
+  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+  if (n < 0) return -1;
+  return drawText(x, y, buffer, colour, edgeColour);
+}
+
+}  // namespace
+}  // namespace platform
+
+// (x, y) is the top-left of the line: the baseline sits one ascender below it. '\n' starts a
+// new line under the first.
+int DrawString(int x, int y, const char* text, int colour, int edgeColour) {
+  return platform::drawText(x, y, text, colour, edgeColour);
+}
+
+int DrawFormatString(int x, int y, int colour, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+  const int result = platform::vformatText(x, y, colour, 0, format, args);
   va_end(args);
-  if (n < 0) return -1;
-  return DrawString(x, y, buffer, colour);
+  return result;
+}
+
+int DrawFormatString2(int x, int y, int colour, int edgeColour, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const int result = platform::vformatText(x, y, colour, edgeColour, format, args);
+  va_end(args);
+  return result;
 }

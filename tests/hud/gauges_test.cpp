@@ -211,6 +211,56 @@ TEST_F(Gauges, PitchLadderTurnsWithTheRollAboutTheCentre) {
   EXPECT_EQ(countIn(362, 374, 300, kCyan), 0);
 }
 
+// The labels on the reading line stay readable over the light grey the ground grid's far rows
+// fuse into: every inked pixel of the ladder's "00", both "000" labels of the altitude
+// brackets and a turned, yellow ladder label is kept off the grey by a dark edge.
+TEST_F(Gauges, TapeLabelsKeepADarkEdgeOverALightGround) {
+  constexpr uint32_t kGrey = 0xFFC8C8C8u;
+  struct Label {
+    const char* what;
+    float pitch, roll;
+    int x0, y0, x1, y1;  // a box holding the label's ink and none of the ticks or bars
+    uint32_t colour;
+  };
+  const Label labels[] = {
+      {"ladder 00", 0.0f, 0.0f, 588, 262, 604, 278, kCyan},
+      {"left 000", 0.0f, 0.0f, 358, 262, 382, 278, kCyan},
+      {"right 000", 0.0f, 0.0f, 625, 262, 645, 278, kCyan},
+      // Level at -10 the label of -10 sits at (587, 263); turned a quarter clockwise about
+      // (502, 269) it stands below the centre.
+      {"ladder -10 turned", -10.0f, kPiF / 2, 489, 356, 512, 380, kYellow},
+  };
+  for (const Label& l : labels) {
+    gauges().ladder->shown = l.pitch;
+    gauges().ladder->rollShown = l.roll;
+    gauges().altitude->shown = 0.0f;
+    SetDrawScreen(DX_SCREEN_BACK);
+    platform::Surface& screen = *platform::surfaceOf(DX_SCREEN_BACK);
+    std::fill(screen.pixels.begin(), screen.pixels.end(), kGrey);
+    gauges().draw();
+    int inked = 0, touchingGrey = 0;
+    for (int y = l.y0; y < l.y1; ++y) {
+      for (int x = l.x0; x < l.x1; ++x) {
+        const uint32_t p = pixel(x, y);
+        const auto near = [](uint32_t a, uint32_t b) { return a + 24 >= b && b + 24 >= a; };
+        if (!near(platform::redOf(p), platform::redOf(l.colour)) ||
+            !near(platform::greenOf(p), platform::greenOf(l.colour)) ||
+            !near(platform::blueOf(p), platform::blueOf(l.colour))) {
+          continue;
+        }
+        ++inked;
+        bool grey = false;
+        for (int dy = -1; dy <= 1; ++dy) {
+          for (int dx = -1; dx <= 1; ++dx) grey |= pixel(x + dx, y + dy) == kGrey;
+        }
+        touchingGrey += grey;
+      }
+    }
+    EXPECT_GE(inked, 6) << l.what;
+    EXPECT_EQ(touchingGrey, 0) << l.what;
+  }
+}
+
 TEST_F(Gauges, SpeedScaleMovesFourteenPixelsAUnit) {
   // At rest the long tick of zero is on the line; at 5 it has moved 70 pixels down and the
   // middle tick of 5 (starting further right) has taken its place.

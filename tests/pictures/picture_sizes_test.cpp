@@ -106,9 +106,9 @@ TEST(Pictures, NorthSitsUnderTheHeadingMarkAtHeadingZero) {
     return best;
   };
   // Strip cell from x 909 at heading 0, drawn at screen x 381; the frame picture at x 307, its
-  // heading mark across the strip's rows (screen y 441 to 460).
+  // heading mark over the strip's tick rows (screen y 454 to 460).
   const int north = 381 + brightest(strip, 17, 1000, 1060) - 909;
-  const int mark = 307 + brightest(frame, 441 - 75 + 10, 150, 240);
+  const int mark = 307 + brightest(frame, 441 - 75 + 17, 150, 240);
   EXPECT_EQ(north, mark);
 }
 

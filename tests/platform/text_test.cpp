@@ -210,6 +210,58 @@ TEST_F(TextTest, CoverageBecomesAlphaOnTransparentScreens) {
   EXPECT_EQ(brightest, 128u);
 }
 
+// An edge colour puts a one-pixel ring under the glyphs: full where a neighbour is fully inked,
+// never over the ink itself, nothing two pixels out; on a transparent screen the ring carries its
+// own alpha. Edge colour 0 draws the plain text, and the formatted call draws the same edge.
+TEST_F(TextTest, EdgeColourDrawsAOnePixelRingUnderTheText) {
+  const int plain = MakeScreen(kWidth, kHeight, TRUE);
+  const int edged = MakeScreen(kWidth, kHeight, TRUE);
+  const int white = GetColor(255, 255, 255);
+  const int edge = GetColor(0, 20, 28);
+  for (const int screen : {plain, edged}) {
+    SetDrawScreen(screen);
+    ClearDrawScreen();
+  }
+  SetDrawScreen(plain);
+  ASSERT_EQ(DrawString(4, 4, "0H-0", white), 0);
+  SetDrawScreen(edged);
+  ASSERT_EQ(DrawString(4, 4, "0H-0", white, edge), 0);
+  const platform::Surface& body = *platform::surfaceOf(plain);
+  const platform::Surface& out = *platform::surfaceOf(edged);
+  const auto bodyAlpha = [&](int x, int y) {
+    return x < 0 || y < 0 || x >= kWidth || y >= kHeight ? 0u : platform::alphaOf(body.row(y)[x]);
+  };
+  int ring = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      uint32_t around = 0;
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) around = std::max(around, bodyAlpha(x + dx, y + dy));
+      }
+      const uint32_t p = out.row(y)[x];
+      if (bodyAlpha(x, y) == 255) {
+        EXPECT_EQ(p, 0xFFFFFFFFu) << x << "," << y;
+      } else if (bodyAlpha(x, y) == 0 && around == 255) {
+        EXPECT_EQ(p, 0xFF00141Cu) << x << "," << y;
+        ++ring;
+      } else if (around == 0) {
+        EXPECT_EQ(p, 0u) << x << "," << y;
+      } else {
+        EXPECT_GE(platform::alphaOf(p), around) << x << "," << y;
+      }
+    }
+  }
+  EXPECT_GE(ring, 20);
+
+  const std::vector<uint32_t> withEdge = out.pixels;
+  ClearDrawScreen();
+  DrawString(4, 4, "0H-0", white, 0);
+  EXPECT_EQ(out.pixels, body.pixels);
+  ClearDrawScreen();
+  ASSERT_EQ(DrawFormatString2(4, 4, white, edge, "%dH-%d", 0, 0), 0);
+  EXPECT_EQ(out.pixels, withEdge);
+}
+
 TEST_F(TextTest, FormatStringDrawsWhatItFormats) {
   ClearDrawScreen();
   DrawString(4, 4, "Score 042 / 7.5", GetColor(0, 255, 0));
@@ -226,6 +278,7 @@ TEST_F(TextTest, GlyphsAreRasterizedOnceAndSteadyFramesAllocateNothing) {
   draw("lol");
   EXPECT_EQ(platform::glyphsRasterized(), 4u);
   DrawFormatString(0, 0, 0, "%d", 1234567890);
+  DrawFormatString2(0, 0, GetColor(255, 255, 255), 1, "%d", 1234567890);
   const uint64_t warmed = platform::glyphsRasterized();
 
   size_t allocations = 0;
@@ -233,6 +286,7 @@ TEST_F(TextTest, GlyphsAreRasterizedOnceAndSteadyFramesAllocateNothing) {
     AllocationCount count;
     DrawString(4, 4, "Hello", GetColor(255, 255, 255));
     DrawFormatString(4, 30, GetColor(255, 255, 255), "%d", 987654321);
+    DrawFormatString2(4, 30, GetColor(255, 255, 255), 1, "%d", 987654321);
     SetFontSize(16);
     SetFontThickness(-1);
     ChangeFont("ＭＳ ゴシック", -1);

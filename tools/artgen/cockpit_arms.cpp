@@ -3,6 +3,7 @@
 // weapon-status window (220 x 100 cells: columns normal, low, empty; the same rows).
 // The game writes each slot's count into the strip's right end, from x 125 (left panel) or
 // 130 (right panel), in a 24-pixel face; the strips leave that room clear.
+#include <algorithm>
 #include <cmath>
 
 #include "canvas.h"
@@ -110,36 +111,54 @@ void DrawArmStrips(cairo_t* cr, double outward) {
   }
 }
 
-// The selection mark: a bracket on the inner end of the selected strip (the second row, from
-// y 26 to 65 of this picture) with an arrow at it, and the arm's name beside it.
+// The selection picture lies at (212, 458) on the left and (698, 458) on the right. The strips
+// rest in rows 33 pixels apart, each 11 pixels further out, and slide between them along that
+// diagonal, so the innermost a strip ever reaches is row 0's inner end: screen x 240 on the left,
+// 781 on the right, in this picture 28 and 83. The marks keep inward of it: the bracket a few
+// pixels in, beside the selected row (picture y 26 to 65), the arrow and the plate further in.
+constexpr double kRow0EndLeft = 28;    // row 0's inner end in the left picture
+constexpr double kRow0EndRight = 83;   // and in the right one
+constexpr double kBracketGap = 4.5;    // from there inward to the bracket's line
+constexpr double kSelectedTop = 28.5;  // the selected strip's plate, picture y
+constexpr double kSelectedBottom = 62.5;
+
+// The selection mark: a bracket on the inner side of the selected row with an arrow at it, and
+// the arm's name on a plate beside them.
 void DrawSelection(cairo_t* cr, bool left) {
-  const double w = cairo_image_surface_get_width(cairo_get_target(cr));
-  const double bracketX = left ? 21.5 : w - 21.5;
-  const double in = left ? 1 : -1;  // toward the text, away from the strip
-  // A thin glass plate behind the name keeps it readable over a bright sky or smoke.
+  const double in = left ? 1 : -1;  // toward the plate, away from the strips
+  // A place `fromEnd` pixels inward of row 0's inner end.
+  const auto at = [&](double fromEnd) {
+    return left ? kRow0EndLeft + fromEnd : kRow0EndRight - fromEnd;
+  };
+  const double bracketX = at(kBracketGap);
+  // A thin glass plate behind the name keeps it readable over a bright sky or smoke; it runs
+  // from beside the arrow to the picture's outer edge.
+  const double plateNear = at(kBracketGap + 13);
+  const double plateFar = left ? cairo_image_surface_get_width(cairo_get_target(cr)) - 1.5 : 0.5;
   cairo_new_path(cr);
-  ChamferPath(cr, left ? 34.5 : w - 34.5 - 76, 28.5, 76, 38, 6);
+  ChamferPath(cr, std::min(plateNear, plateFar), 28.5, std::fabs(plateFar - plateNear), 38, 6);
   Glass(cr, 0.55, colour::kTeal, 0.5);
   cairo_new_path(cr);
-  cairo_new_path(cr);
-  cairo_move_to(cr, bracketX - 6 * in, 22.5);
-  cairo_line_to(cr, bracketX, 22.5);
-  cairo_line_to(cr, bracketX, 69.5);
-  cairo_line_to(cr, bracketX - 6 * in, 69.5);
+  cairo_move_to(cr, bracketX - 3 * in, kSelectedTop);
+  cairo_line_to(cr, bracketX, kSelectedTop);
+  cairo_line_to(cr, bracketX, kSelectedBottom);
+  cairo_line_to(cr, bracketX - 3 * in, kSelectedBottom);
   GlowStroke(cr, colour::kCyan, 1.4, 1.0, 0.9);
   cairo_new_path(cr);
-  Arrowhead(cr, bracketX + 10 * in, 46, -in, 0, 8, colour::kIce, 1.0);
-  const double textX = left ? 40 : w - 40;
+  Arrowhead(cr, bracketX + 10 * in, 45.5, -in, 0, 6, colour::kIce, 1.0);
+  const double textX = plateNear + 4 * in;
   const Align align = left ? Align::kLeft : Align::kRight;
   DrawText(cr, {kCondensed, true, 13}, textX, 44, left ? "L-ARM" : "R-ARM", align, colour::kIce,
            1.0, 1.0);
   Caption(cr, textX, 57, "ARMED", align, colour::kCyan, 1.0, 8.5);
-  LitLine(cr, textX, 61.5, textX + 46 * in, 61.5, colour::kTeal, 1.0, 0.8, 0.3);
-  // Selection hints: the list moves up or down a place.
-  Arrowhead(cr, textX + 58 * in, 36, 0, -1, 6, colour::kTeal, 0.9);
-  Arrowhead(cr, textX + 58 * in, 56, 0, 1, 6, colour::kTeal, 0.9);
-  Caption(cr, left ? 4 : w - 4, 92, "SEL", left ? Align::kLeft : Align::kRight, colour::kSteel, 0.9,
-          8);
+  LitLine(cr, textX, 61.5, textX + 40 * in, 61.5, colour::kTeal, 1.0, 0.8, 0.3);
+  // Selection hints at the plate's outer end: the list moves up or down a place.
+  const double hintX = plateFar - 9.5 * in;
+  Arrowhead(cr, hintX, 37, 0, -1, 6, colour::kTeal, 0.9);
+  Arrowhead(cr, hintX, 56, 0, 1, 6, colour::kTeal, 0.9);
+  // Under the arrow, clear of the rows below the selected one.
+  Caption(cr, bracketX + 10 * in, 78, "SEL", left ? Align::kLeft : Align::kRight, colour::kSteel,
+          0.9, 8);
 }
 
 // One status window: a large view of the weapon with its figures and its state tag.

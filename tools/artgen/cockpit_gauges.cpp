@@ -20,7 +20,7 @@ constexpr double kPivotY = 194.5;
 constexpr double kWindowLeft = 28;  // the ladder's window, screen x 335 to 670
 constexpr double kWindowRight = 363;
 constexpr double kWindowBottom = 389;
-constexpr double kSpeedRail = 21.5;  // right end of the speed ticks, screen x 328
+constexpr double kSpeedRail = 21.5;  // just right of the speed ticks, which end at screen x 326
 constexpr double kStripLeft = 74;    // heading strip, screen (381, 441), 241 x 20
 constexpr double kStripTop = 366;
 constexpr double kStripWidth = 241;
@@ -76,32 +76,55 @@ void RollScale(cairo_t* cr) {
   Arrowhead(cr, kPivotX, kPivotY - r + 9, 0, -1, 7, colour::kIce, 1.0);
 }
 
+// The window's corners, so the moving ladder reads as framed glass: long legs down the sides,
+// short ones along the top and bottom, which stop before the altitude brackets (screen x 344 to
+// 386 and 618 to 659, over the window's whole height).
+void WindowCorners(cairo_t* cr) {
+  cairo_new_path(cr);
+  constexpr double kDown = 16;
+  constexpr double kAcross = 6;
+  const double xs[2] = {kWindowLeft, kWindowRight};
+  const double across[2] = {kWindowLeft + kAcross, kWindowRight - kAcross};
+  const double ys[2] = {0.5, kWindowBottom - 0.5};
+  const double down[2] = {kDown, -kDown};
+  for (int i = 0; i < 2; ++i) {
+    for (int j = 0; j < 2; ++j) {
+      cairo_move_to(cr, across[i], ys[j]);
+      cairo_line_to(cr, xs[i], ys[j]);
+      cairo_line_to(cr, xs[i], ys[j] + down[j]);
+    }
+  }
+  GlowStroke(cr, colour::kTeal, 1.2, 0.85, 0.6);
+  cairo_new_path(cr);
+}
+
 }  // namespace
 
 void DrawMeterFrame(cairo_t* cr) {
-  // The window's corners, so the moving ladder reads as framed glass.
-  CornerBrackets(cr, kWindowLeft, 0.5, kWindowRight - kWindowLeft, kWindowBottom - 0.5, 16,
-                 colour::kTeal, 0.85);
+  WindowCorners(cr);
   RollScale(cr);
   Reticle(cr);
-  // Reading marks: the altitude scale's reading line at both edges.
-  Arrowhead(cr, kWindowLeft - 9, kPivotY, 1, 0, 8, colour::kIce, 1.0);
-  Arrowhead(cr, kWindowRight + 9, kPivotY, -1, 0, 8, colour::kIce, 1.0);
-  // The speed scale's rail and its reading mark.
+  // The speed scale's rail. Between it and the left altitude bracket one double mark points at
+  // both scales' reading line; the right bracket has its own outside the window.
   LitLine(cr, kSpeedRail, 4, kSpeedRail, 368, colour::kTeal, 1.0, 0.8, 0.4);
-  Arrowhead(cr, kSpeedRail + 10, kPivotY - 0.5, -1, 0, 8, colour::kIce, 1.0);
+  Arrowhead(cr, kSpeedRail + 8, kPivotY - 0.5, -1, 0, 6, colour::kIce, 1.0);
+  Arrowhead(cr, kSpeedRail + 8, kPivotY - 0.5, 1, 0, 6, colour::kIce, 1.0);
+  Arrowhead(cr, kWindowRight + 9, kPivotY, -1, 0, 8, colour::kIce, 1.0);
   Caption(cr, 2, 382, "SPD", Align::kLeft, colour::kFrost, 0.95, 9);
-  Caption(cr, kWindowRight + 2, 10, "ALT", Align::kRight, colour::kFrost, 0.95, 9);
-  // Heading strip: a thin frame, the lubber line and a caret above it.
+  // Outside the window, where no altitude tick or label passes.
+  Caption(cr, kWindowRight + 5, 10, "ALT", Align::kLeft, colour::kFrost, 0.95, 9);
+  // Heading strip: a thin frame, the lubber line over the ticks only (the letters and numbers
+  // above them pass under the caret) and the caret above the strip.
   cairo_new_path(cr);
   cairo_rectangle(cr, kStripLeft - 0.5, kStripTop - 0.5, kStripWidth + 1, kStripHeight + 1);
   SetColour(cr, colour::kTeal, 0.8);
   cairo_set_line_width(cr, 1);
   cairo_stroke(cr);
-  LitLine(cr, kHeadingMarkX, kStripTop + 1, kHeadingMarkX, kStripTop + kStripHeight - 1,
+  LitLine(cr, kHeadingMarkX, kStripTop + 13, kHeadingMarkX, kStripTop + kStripHeight - 1,
           colour::kIce, 1.0, 1.0, 0.6);
   Arrowhead(cr, kHeadingMarkX, kStripTop - 9, 0, 1, 7, colour::kIce, 1.0);
-  Caption(cr, kStripLeft - 6, kStripTop + 14, "HDG", Align::kRight, colour::kFrost, 0.95, 9);
+  // Below the window: left of the strip the altitude labels pass.
+  Caption(cr, kStripLeft, kStripTop + 28.5, "HDG", Align::kLeft, colour::kFrost, 0.95, 7.5);
 }
 
 // The speed read-out: a box for the number, its unit, and a pointer at the scale's reading line.
