@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The real game in a real (offscreen) SDL window: it starts, runs, ends on SIGTERM, SIGHUP or
-# SIGINT through the window-close path with exit code 0 and leaves config.ini behind; a hang-up
-# the game was started to ignore (nohup) is ignored; without a display it ends with exit code
-# 255 and one line saying why.
+# SIGINT through the window-close path with exit code 0 and leaves config.ini behind, also when
+# the signal comes during start-up or a picture is a FIFO; a hang-up the game was started to
+# ignore (nohup) is ignored; without a display it ends with exit code 255 and one line saying why.
 set -u
 # Job control: background jobs get their own process group and, unlike in a plain script, do not
 # start with SIGINT ignored.
@@ -10,18 +10,31 @@ set -m
 game=$1
 source_dir=$2
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+pid=
+# A game a failed check left behind (one held at start-up ignores SIGTERM) goes too.
+trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 ln -s "$source_dir/img" "$work/img"
 cd "$work"
 fail() { echo "FAIL: $*"; exit 1; }
-# Waits until the game has its handlers for the signals in MASK (bits of SigCgt: SIGHUP 0x1,
-# SIGINT 0x2, SIGTERM 0x4000) in place, i.e. its window is open; a loaded machine may take a while.
-wait_for_handlers() {
-  local pid=$1 mask=$2 caught
+# The bits of the signals the game catches (SigCgt: SIGHUP 0x1, SIGINT 0x2, SIGTERM 0x4000).
+caught_mask() {
+  local key value
+  while read -r key value; do
+    [ "$key" = SigCgt: ] && { echo "$((16#$value))"; return; }
+  done < "/proc/$1/status" 2>/dev/null
+  echo 0
+}
+# Waits until the game runs its passes: the first pass draws the frames-per-second meter, which
+# maps a font file. By then the bindings are read and the handlers for the signals in MASK are in
+# place; a loaded machine may take a while.
+wait_until_running() {
+  local pid=$1 mask=$2
   for _ in $(seq 200); do
     kill -0 "$pid" 2>/dev/null || fail "the game ended by itself: $(cat stderr.txt)"
-    caught=$(awk '/^SigCgt:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
-    (( (16#${caught:-0} & mask) == mask )) && return 0
+    if grep -qE '\.(ttf|otf|ttc|pfb|pfa)$' "/proc/$pid/maps" 2>/dev/null &&
+        (( ($(caught_mask "$pid") & mask) == mask )); then
+      return 0
+    fi
     sleep 0.1
   done
   fail "the game did not get ready within 20 s"
@@ -32,7 +45,7 @@ expected=$'JAMP=3\r\nBOOST=2\r\nUPDOWNC=0\r\nARMSRE=1\r\nLSHOOT=4\r\nRSHOOT=5\r\
 # 1. Offscreen window, closed by SIGTERM after a couple of seconds of passes.
 SDL_VIDEODRIVER=offscreen "$game" 2>stderr.txt &
 pid=$!
-wait_for_handlers "$pid" 0x4003
+wait_until_running "$pid" 0x4003
 sleep 1
 kill -0 "$pid" 2>/dev/null || fail "the game ended by itself: $(cat stderr.txt)"
 kill -TERM "$pid"
@@ -46,7 +59,7 @@ code=$?
 printf 'JAMP=7\r\nMENU=99\r\n' > config.ini
 SDL_VIDEODRIVER=offscreen "$game" 2>stderr.txt &
 pid=$!
-wait_for_handlers "$pid" 0x4003
+wait_until_running "$pid" 0x4003
 kill -TERM "$pid"
 wait "$pid" || fail "exit code $? on the second run"
 grep -q $'^JAMP=7\r$' config.ini || fail "JAMP=7 was lost"
@@ -57,7 +70,7 @@ for signal in HUP INT; do
   printf 'JAMP=12\r\n' > config.ini
   SDL_VIDEODRIVER=offscreen "$game" 2>stderr.txt &
   pid=$!
-  wait_for_handlers "$pid" 0x4003
+  wait_until_running "$pid" 0x4003
   kill -"$signal" "$pid"
   wait "$pid"
   code=$?
@@ -70,7 +83,7 @@ done
 rm -f config.ini
 (trap '' HUP; SDL_VIDEODRIVER=offscreen exec "$game" 2>stderr.txt) &
 pid=$!
-wait_for_handlers "$pid" 0x4002
+wait_until_running "$pid" 0x4002
 kill -HUP "$pid"
 sleep 0.5
 kill -0 "$pid" 2>/dev/null || fail "an ignored SIGHUP ended the game"
@@ -78,7 +91,47 @@ kill -TERM "$pid"
 wait "$pid" || fail "exit code $? after SIGTERM with SIGHUP ignored"
 [ -f config.ini ] || fail "config.ini was not written with SIGHUP ignored"
 
-# 5. No display at all.
+# 5. A signal during start-up, before the window is open (as soon as the handlers are in, or
+# 100 ms after launch at the latest), or while it opens: exit code 0, and config.ini either left
+# alone (the bindings were not read yet) or saved with the bindings it held, never anything else.
+edited=${expected/JAMP=3/JAMP=7}
+game_file=$(readlink -f "$game")
+for row in "TERM 0" "INT 0" "HUP 0" "TERM 0.15" "TERM 0.3"; do
+  read -r signal delay <<< "$row"
+  printf '%s' "$edited" > config.ini
+  launched=${EPOCHREALTIME/./}
+  SDL_VIDEODRIVER=offscreen "$game" 2>stderr.txt &
+  pid=$!
+  # (Until the exec the child is a copy of this shell, with the shell's own handlers.)
+  while [ "$(readlink "/proc/$pid/exe")" != "$game_file" ] ||
+      (( ($(caught_mask "$pid") & 0x4003) != 0x4003 )); do
+    (( ${EPOCHREALTIME/./} - launched < 100000 )) || break
+  done
+  sleep "$delay"
+  kill -"$signal" "$pid"
+  wait "$pid"
+  code=$?
+  [ "$code" -eq 0 ] || fail "exit code $code after SIG$signal $delay s into start-up"
+  [ "$(cat config.ini; printf x)" = "${edited}x" ] ||
+    fail "config.ini changed by SIG$signal $delay s into start-up: $(cat config.ini)"
+done
+
+# 6. A FIFO in place of the title picture holds nothing: the game runs and ends on SIGTERM.
+mkdir fifo_game
+for f in "$source_dir"/img/*.png; do ln -s "$f" fifo_game/; done
+rm fifo_game/title.png
+mkfifo fifo_game/title.png
+rm img
+ln -s fifo_game img
+rm -f config.ini
+SDL_VIDEODRIVER=offscreen "$game" 2>stderr.txt &
+pid=$!
+wait_until_running "$pid" 0x4003
+kill -TERM "$pid"
+wait "$pid" || fail "exit code $? after SIGTERM with a FIFO for a picture"
+[ -f config.ini ] || fail "config.ini was not written with a FIFO for a picture"
+
+# 7. No display at all.
 rm -f config.ini
 SDL_VIDEODRIVER=no-such-driver "$game" 2>stderr.txt
 code=$?
