@@ -91,29 +91,67 @@ kill -TERM "$pid"
 wait "$pid" || fail "exit code $? after SIGTERM with SIGHUP ignored"
 [ -f config.ini ] || fail "config.ini was not written with SIGHUP ignored"
 
-# 5. A signal during start-up, before the window is open (as soon as the handlers are in, or
-# 100 ms after launch at the latest), or while it opens: exit code 0, and config.ini either left
-# alone (the bindings were not read yet) or saved with the bindings it held, never anything else.
+# 5. A signal during start-up ends the game with exit code 0. One that comes before the window
+# begins to open leaves config.ini alone (the bindings were not read yet); one that comes while
+# it opens leaves it alone or saves the bindings it held, never anything else.
 edited=${expected/JAMP=3/JAMP=7}
 game_file=$(readlink -f "$game")
-for row in "TERM 0" "INT 0" "HUP 0" "TERM 0.15" "TERM 0.3"; do
-  read -r signal delay <<< "$row"
+# The game's thread count and caught signals, read while it is stopped so that they hold still.
+stopped_state() {
+  local key value
+  threads=0 caught=0
+  kill -STOP "$1" 2>/dev/null || return 1
+  while read -r key value; do
+    [ "$key" = Threads: ] && threads=$value
+    [ "$key" = SigCgt: ] && caught=$((16#$value))
+  done < "/proc/$1/status"
+  return 0
+}
+# Starts the game and steps it, a moment at a time, until it has its quit handlers; true when it
+# was then still a single thread, i.e. had not begun to open its window (SDL starts threads of
+# its own). The game is left stopped. (Until the exec the child is a copy of this shell, with the
+# shell's own handlers.)
+start_and_catch_before_window() {
   printf '%s' "$edited" > config.ini
-  launched=${EPOCHREALTIME/./}
   SDL_VIDEODRIVER=offscreen "$game" 2>stderr.txt &
   pid=$!
-  # (Until the exec the child is a copy of this shell, with the shell's own handlers.)
-  while [ "$(readlink "/proc/$pid/exe")" != "$game_file" ] ||
-      (( ($(caught_mask "$pid") & 0x4003) != 0x4003 )); do
-    (( ${EPOCHREALTIME/./} - launched < 100000 )) || break
+  while stopped_state "$pid"; do
+    if [[ /proc/$pid/exe -ef $game_file ]] && (( (caught & 0x4003) == 0x4003 )); then
+      (( threads == 1 ))
+      return
+    fi
+    kill -CONT "$pid"
   done
-  sleep "$delay"
+  fail "the game ended during start-up: $(cat stderr.txt)"
+}
+for signal in TERM INT HUP; do
+  caught_early=
+  for _ in 1 2 3; do
+    start_and_catch_before_window && { caught_early=1; break; }
+    kill -CONT "$pid"
+    kill -TERM "$pid"
+    wait -f "$pid"
+  done
+  [ -n "$caught_early" ] || fail "the game never had its handlers before it began its window"
+  inode=$(stat -c %i config.ini)
   kill -"$signal" "$pid"
-  wait "$pid"
+  kill -CONT "$pid"
+  wait -f "$pid"
   code=$?
-  [ "$code" -eq 0 ] || fail "exit code $code after SIG$signal $delay s into start-up"
+  [ "$code" -eq 0 ] || fail "exit code $code after SIG$signal before the window"
+  [ "$(stat -c %i config.ini)" = "$inode" ] || fail "config.ini replaced after an early SIG$signal"
+  [ "$(cat config.ini; printf x)" = "${edited}x" ] || fail "config.ini changed by an early SIG$signal"
+done
+for delay in 0.1 0.2 0.3; do
+  start_and_catch_before_window
+  kill -CONT "$pid"
+  sleep "$delay"
+  kill -TERM "$pid"
+  wait -f "$pid"
+  code=$?
+  [ "$code" -eq 0 ] || fail "exit code $code after SIGTERM $delay s into start-up"
   [ "$(cat config.ini; printf x)" = "${edited}x" ] ||
-    fail "config.ini changed by SIG$signal $delay s into start-up: $(cat config.ini)"
+    fail "config.ini changed by SIGTERM $delay s into start-up: $(cat config.ini)"
 done
 
 # 6. A FIFO in place of the title picture holds nothing: the game runs and ends on SIGTERM.
