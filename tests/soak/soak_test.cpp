@@ -175,7 +175,8 @@ struct Range {
 // motion past its edge at most) and under its ceiling, velocities (units a pass) and speeds
 // (units a second) within what the jets reach,
 // headings wrapped to half a turn each way (radians), the view within its look limit and climb
-// tilt (degrees), the read-outs that follow them, the pools' sizes, the ammunition counts, the
+// tilt (degrees), the read-outs that follow them (the pitch read-out's wobble carries it a
+// little past the view's limit), the pools' sizes, the ammunition counts, the
 // capturable buttons, the cursors of each screen.
 const std::map<std::string, Range>& ranges() {
   constexpr double kPi = 3.14159266;
@@ -222,7 +223,7 @@ const std::map<std::string, Range>& ranges() {
       {"thrusterAlpha", {0, 255}},
       {"speedShown", {-600, 600}},
       {"altitudeShown", {-10, 20100}},
-      {"pitchShown", {-33, 33}},
+      {"pitchShown", {-34, 34}},
       {"rollShown", {-90, 90}},
       {"selectedSlot", {0, 3}},
       {"switching", {0, 1}},
