@@ -358,4 +358,20 @@ TEST_F(HostileConfigTest, ALockedFileIsLeftAlone) {
   EXPECT_EQ(temporariesIn(dir_), std::vector<fs::path>{});
 }
 
+// A folder the player may not write: the file in it is theirs and writable, but no temporary can
+// be made beside it, so nothing is written and the old bindings stay as they were.
+TEST_F(HostileConfigTest, AFolderThePlayerMayNotWriteIsLeftAlone) {
+  writeBytes(config(), "JAMP=5\r\n");
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(dir_.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(config().c_str(), 65534, 65534), 0);
+  }
+  fs::permissions(dir_, fs::perms(0555));
+  const int failures = asOrdinaryUser([&] { return writeConfig(config()) ? 1 : 0; });
+  fs::permissions(dir_, fs::perms(0755));
+  EXPECT_EQ(failures, 0) << "a save went through a folder the player may not write";
+  EXPECT_EQ(readBytes(config()), "JAMP=5\r\n");
+  EXPECT_EQ(temporariesIn(dir_), std::vector<fs::path>{});
+}
+
 }  // namespace
