@@ -40,7 +40,7 @@ class ReplayHooks final : public PassHooks {
     if (platform::encodePng(path, platform::backBuffer())) return;
     // The first loss is named; the count of all of them comes at the end.
     if (framesLost_++ == 0)
-      errorsOf(options_) << "vantorel-replay: cannot write frame '" << path << "'\n";
+      errorsOf(options_) << "vantorel-replay: cannot write frame '" << printable(path) << "'\n";
   }
 
   void afterFlip() override {
@@ -92,7 +92,8 @@ int runOn(platform::ScriptBackend& backend, const Options& options) {
 
 bool framesDirReady(const Options& options) {
   if (options.framesDir.empty() || prepareFramesDir(options.framesDir)) return true;
-  errorsOf(options) << "vantorel-replay: cannot make frames folder '" << options.framesDir << "'\n";
+  errorsOf(options) << "vantorel-replay: cannot make frames folder '"
+                    << printable(options.framesDir) << "'\n";
   return false;
 }
 

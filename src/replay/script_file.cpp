@@ -18,6 +18,7 @@ ScriptFile::~ScriptFile() {
 bool ScriptFile::open(const std::string& path, std::string& why) {
   if (path == "-") {
     fd_ = STDIN_FILENO;
+    start_ = lseek(fd_, 0, SEEK_CUR);  // standard input may be a file read part way already
     return true;
   }
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -38,7 +39,10 @@ bool ScriptFile::open(const std::string& path, std::string& why) {
 
 bool ScriptFile::rewind() {
   struct stat st {};
-  if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || lseek(fd_, 0, SEEK_SET) != 0) return false;
+  if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || start_ < 0 ||
+      lseek(fd_, start_, SEEK_SET) != start_) {
+    return false;
+  }
   setg(nullptr, nullptr, nullptr);
   failed_ = false;
   return true;

@@ -2,6 +2,8 @@
 // buffer, so that reading costs the same memory for a script of any length.
 #pragma once
 
+#include <sys/types.h>
+
 #include <array>
 #include <streambuf>
 #include <string>
@@ -28,6 +30,7 @@ class ScriptFile final : public std::streambuf {
 
  private:
   int fd_ = -1;
+  off_t start_ = 0;  // where the script begins in the file
   bool owned_ = false;
   bool failed_ = false;
   std::array<char, 64 * 1024> buffer_{};

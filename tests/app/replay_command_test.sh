@@ -83,6 +83,11 @@ printf 'pass\nwarp\033[2J\n' > escapes
 expect_refusal "an escape sequence in a bad line" "line 2: unknown directive 'warp\\\\x1b\\[2J'" escapes
 if grep -q $'\033' stderr; then fail "the escape sequence was echoed raw"; fi
 
+# A script on standard input starts where the caller left it, also when it is read twice.
+{ printf 'not a script line\n'; cat script; } > after_a_line
+(read -r _; "$replay" -) < after_a_line > part_read || fail "standard input read part way: exit $?"
+cmp -s part_read from_stdin || fail "standard input read part way gave other state lines"
+
 # From a pipe the script runs as it is read: the passes before a bad line run, then exit 2.
 printf 'pass 2\nwarp\npass\n' | "$replay" - > piped 2> stderr
 code=$?
