@@ -1,17 +1,22 @@
-// Any bytes as a replay script, run through the whole game: the menus, the key capture, the
-// fighter, both arms and the cockpit display under whatever keys, pad buttons, sticks, lag and
-// start clock the script holds (the clock's wrap included). The sanitizers watch every pass; the
-// run must end normally and every state line must hold finite numbers only.
+// Any bytes as a config.ini and a replay script, run through the whole game: the menus, the key
+// capture, the fighter, both arms and the cockpit display under whatever bindings, keys, pad
+// buttons, sticks, lag and start clock they hold (the clock's wrap included). The input is the
+// file's bytes, a line "%%", then the script; without that line it is all script and the game
+// starts with no config.ini. The sanitizers watch every pass; the run must end normally, every
+// state line must hold finite numbers only, and the first must show the bindings the file gave.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "replay/replay.h"
 #include "replay/script.h"
+#include "settings/config.h"
 
 namespace {
 
@@ -30,6 +35,26 @@ void removeWorkDir() {
   std::filesystem::remove_all(g_workDir, ignored);
 }
 
+// What stands between the bindings file and the script in an input.
+constexpr std::string_view kSeparator = "\n%%\n";
+
+// Puts the file's part of the input in place (or takes config.ini away) and returns the bindings
+// the game should start with, as the state line shows them.
+std::string placeConfig(std::string_view file, bool present) {
+  std::remove("config.ini");
+  CConfigIOBase holder;
+  if (present) {
+    std::ofstream("config.ini", std::ios::binary).write(file.data(), std::ssize(file));
+    holder.readBytes(file.data(), std::min(file.size(), kMaxConfigBytes));
+  }
+  const auto config = parseConfig(holder);
+  std::string shown = "\"bindings\":[";
+  for (int i = 0; i < kBindingCount; ++i) {
+    shown += (i ? "," : "") + std::to_string(config->bindings[i]);
+  }
+  return shown + "]";
+}
+
 }  // namespace
 
 // The game reads img/ and writes config.ini where it runs: a folder of the fuzzer's own.
@@ -45,7 +70,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const size_t separator = input.find(kSeparator);
+  const bool hasConfig = separator != std::string_view::npos;
+  const std::string_view file = hasConfig ? input.substr(0, separator) : std::string_view{};
+  const std::string_view text = hasConfig ? input.substr(separator + kSeparator.size()) : input;
+  std::istringstream in{std::string(text)};
   replay::Script script;
   std::string error;
   if (!replay::parseScript(in, script, error)) return 0;
@@ -54,12 +84,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pass.count = std::min(pass.count, left);
     left -= pass.count;
   }
-  std::remove("config.ini");  // every run starts from the default bindings
+  const std::string bindings = placeConfig(file, hasConfig);
   std::ostringstream states;
   replay::Options options;
   options.state = &states;
   require(replay::run(script, options) == 0);
   const std::string lines = states.str();
   require(lines.find("nan") == std::string::npos && lines.find("inf") == std::string::npos);
+  require(lines.empty() || lines.substr(0, lines.find('\n')).find(bindings) != std::string::npos);
   return 0;
 }

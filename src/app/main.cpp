@@ -4,8 +4,11 @@
 
 #include "app/command_line.h"
 #include "app/game_session.h"
+#include "platform/quit_signals.h"
 
 int main(int argc, char** argv) {
+  // First of all: a quit signal at any point of start-up ends the game normally.
+  platform::catchQuitSignals();
   const CommandLine line = parseCommandLine(argc, argv);
   switch (line.action) {
     case CommandLine::Action::Help:

@@ -154,6 +154,12 @@ int runGame(PassHooks* hooks) {
   SetMainWindowText(kWindowTitle);
   SetWindowIconID(kWindowIcon);
   if (DxLib_Init() == -1) return -1;
+  // Asked to quit while the window was opening: nothing has been read yet, so config.ini is left
+  // as it is. From here on the message pump ends the loop and the bindings read are saved.
+  if (platform::quitSignalled()) {
+    DxLib_End();
+    return 0;
+  }
   SetDXArchiveKeyString(VANTOREL_ARCHIVE_KEY);
 
   createGameObjects();

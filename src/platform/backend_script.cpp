@@ -16,6 +16,11 @@ bool ScriptBackend::open(const WindowSetup&) {
 }
 
 bool ScriptBackend::pumpEvents() {
+  for (ScriptInput input; !closed_ && batches_.empty() && source_;) {
+    int count = 0;
+    if (!source_->next(input, count)) break;
+    queue(input, count);
+  }
   if (closed_ || batches_.empty()) {
     closed_ = true;
     current_ = ScriptInput{};

@@ -28,6 +28,14 @@ struct ScriptInput {
   }
 };
 
+// Where passes come from once the queue runs dry: a script read while its passes run.
+class PassSource {
+ public:
+  virtual ~PassSource() = default;
+  // The next input and how many passes it lasts; false when there are no more.
+  virtual bool next(ScriptInput& input, int& count) = 0;
+};
+
 class ScriptBackend final : public Backend {
  public:
   static constexpr int kDefaultClock = 1000000;
@@ -36,11 +44,14 @@ class ScriptBackend final : public Backend {
   // Passes to run: each ProcessMessage takes the next queued input; when the queue is empty,
   // or the window was closed, ProcessMessage reports the window closed.
   void queue(const ScriptInput& input, int count = 1);
+  // Asked for more passes whenever the queue is empty (not owned; null: none).
+  void setSource(PassSource* source) { source_ = source; }
   void closeWindow() { closed_ = true; }
   // Replaces the input of the current pass (unit tests that drive one step by hand).
   void setInput(const ScriptInput& input) { current_ = input; }
   const ScriptInput& input() const { return current_; }
-  int passNumber() const { return passNumber_; }
+  // Passes begun so far; 64 bits, so that a run of any length counts right.
+  int64_t passNumber() const { return passNumber_; }
   // Runs the queued `lag` of the current pass: called once per pass before the frame wait.
   void applyLag() { sleepMs(current_.lagMs); }
   void setClock(int ms) { clock_ = ms; }
@@ -64,7 +75,8 @@ class ScriptBackend final : public Backend {
   std::deque<Batch> batches_;
   ScriptInput current_;
   int clock_;
-  int passNumber_ = 0;
+  PassSource* source_ = nullptr;
+  int64_t passNumber_ = 0;
   bool closed_ = false;
 };
 

@@ -3,8 +3,6 @@
 
 #include <SDL.h>
 
-#include <array>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -128,44 +126,6 @@ constexpr std::pair<SDL_Scancode, uint8_t> kKeyTable[] = {
 
 constexpr int kPollingMs = 2;
 
-// Closing the terminal (SIGHUP), Ctrl-C (SIGINT) and SIGTERM end the game the way the window's
-// close button does: the loop ends, the bindings are saved, the exit code is 0. The handler only
-// raises a flag that the event pump reads. A signal the game was started with ignored (nohup)
-// stays ignored.
-constexpr int kQuitSignals[] = {SIGHUP, SIGINT, SIGTERM};
-volatile std::sig_atomic_t g_quitSignal = 0;
-struct QuitSignalSlot {
-  struct sigaction previous {};
-  bool caught = false;
-};
-std::array<QuitSignalSlot, std::size(kQuitSignals)> g_quitSignalSlots;
-
-void onQuitSignal(int) {
-  g_quitSignal = 1;
-}
-
-void catchQuitSignals() {
-  g_quitSignal = 0;
-  struct sigaction action {};
-  action.sa_handler = onQuitSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (size_t i = 0; i < std::size(kQuitSignals); ++i) {
-    QuitSignalSlot& slot = g_quitSignalSlots[i];
-    slot.caught = sigaction(kQuitSignals[i], nullptr, &slot.previous) == 0 &&
-                  slot.previous.sa_handler != SIG_IGN &&
-                  sigaction(kQuitSignals[i], &action, nullptr) == 0;
-  }
-}
-
-void releaseQuitSignals() {
-  for (size_t i = 0; i < std::size(kQuitSignals); ++i) {
-    QuitSignalSlot& slot = g_quitSignalSlots[i];
-    if (slot.caught) sigaction(kQuitSignals[i], &slot.previous, nullptr);
-    slot.caught = false;
-  }
-}
-
 int64_t monotonicMs64() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -183,7 +143,7 @@ class SdlBackend final : public SdlBackendControls {
 
   bool open(const WindowSetup& setup) override {
     setPadHints();  // before SDL_Init reads the pad mapping database
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the game catches its own, below
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the game catches its own (quit_signals.h)
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
       std::fprintf(stderr, "vantorel: cannot open a display: %s\n", SDL_GetError());
       return false;
@@ -208,12 +168,10 @@ class SdlBackend final : public SdlBackendControls {
     openFirstPad();
     active_ = true;
     quit_ = false;
-    catchQuitSignals();
     return true;
   }
 
   void close() override {
-    releaseQuitSignals();
     screenshots_.stop();
     modes_.detach();
     if (pad_) SDL_GameControllerClose(pad_);
@@ -230,11 +188,11 @@ class SdlBackend final : public SdlBackendControls {
   bool pumpEvents() override {
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event);
-    if (g_quitSignal != 0) quit_ = true;
+    if (quitSignalled()) quit_ = true;
     // While another window is active the game holds still here.
     while (!active_ && !quit_) {
       if (SDL_WaitEventTimeout(&event, 100)) handle(event);
-      if (g_quitSignal != 0) quit_ = true;
+      if (quitSignalled()) quit_ = true;
     }
     return !quit_;
   }

@@ -63,6 +63,11 @@ int GetNowCount();      // milliseconds, 31-bit
 int WaitTimer(int ms);  // sleeps, keeping the message pump running
 int GetRand(int max);   // uniform 0..max inclusive
 int GetWindowActiveFlag();
+namespace platform {
+// True once a quit signal (SIGTERM, SIGINT, SIGHUP) asked the game to end; the message pump then
+// reports the window closed.
+bool quitSignalled();
+}  // namespace platform
 
 // ---------------------------------------------------------------------------------------------
 // Input: DirectInput key codes, the first joypad's button mask and sticks (-1000..1000).

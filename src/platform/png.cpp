@@ -2,7 +2,10 @@
 // 8-bit RGBA written back out (replay frames, golden pictures).
 // libpng reports errors by longjmp; each setjmp sits in a function that owns no C++ object, and
 // all state that must be released lives in a job record owned by the caller.
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -18,6 +21,9 @@ constexpr png_alloc_size_t kMaxChunkBytes = 8u << 20;
 // Fast over small: frames of a replay are saved pass after pass.
 constexpr int kCompressionLevel = 3;
 constexpr size_t kSignatureBytes = 8;
+// Compressed image data is handed to zlib this much at a time. Once the last row is out, whatever
+// zlib still holds may inflate (at most about a thousandfold) before the next read stops it.
+constexpr size_t kImageDataPieceBytes = 1024;
 
 [[noreturn]] void onPngError(png_structp png, png_const_charp) {
   png_longjmp(png, 1);
@@ -29,6 +35,11 @@ struct ReadJob {
   png_structp png = nullptr;
   png_infop info = nullptr;
   Surface image;
+  // Rows of every interlace pass that carry pixels, and how many of them libpng has handed over.
+  size_t rowsExpected = 0;
+  size_t rowsDecoded = 0;
+
+  bool rowsComplete() const { return rowsExpected > 0 && rowsDecoded >= rowsExpected; }
 
   ~ReadJob() {
     if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
@@ -55,6 +66,32 @@ void limitWhatAFileMayClaim(png_structp png) {
   png_set_chunk_malloc_max(png, kMaxChunkBytes);
 }
 
+// Rows with pixels in them: each interlace pass is a smaller picture of its own, and a pass that
+// is zero pixels wide or high carries no rows at all.
+size_t rowsWithPixels(png_uint_32 width, png_uint_32 height, bool interlaced) {
+  if (!interlaced) return height;
+  size_t rows = 0;
+  for (int pass = 0; pass < 7; ++pass) {
+    if (PNG_PASS_COLS(width, pass) != 0) rows += PNG_PASS_ROWS(height, pass);
+  }
+  return rows;
+}
+
+// Called by libpng for every row it decodes (it changes nothing in the row): counts them, so the
+// reader knows when the picture is complete.
+void countDecodedRow(png_structp png, png_row_infop, png_bytep) {
+  ++static_cast<ReadJob*>(png_get_io_ptr(png))->rowsDecoded;
+}
+
+// Once every row is out, the rest of the file is of no use: libpng would go on inflating image
+// data past the last row to its end (a tiny file can unpack to gigabytes of it) and then read the
+// closing chunks. Reading stops there instead; the picture is complete, so that is not an error.
+void readFileBytes(png_structp png, png_bytep data, size_t length) {
+  auto* job = static_cast<ReadJob*>(png_get_io_ptr(png));
+  if (job->rowsComplete()) png_error(png, "all rows read");
+  if (std::fread(data, 1, length, job->file) != length) png_error(png, "file cut short");
+}
+
 // Storage is reserved, not touched: each row is cleared just before libpng fills it, so a file
 // that announces a large picture and then runs out of data costs only the rows it delivered.
 void readRows(ReadJob& job, int passes) {
@@ -70,11 +107,13 @@ void readRows(ReadJob& job, int passes) {
   }
 }
 
-// The libpng part of reading; false on any libpng error.
+// The libpng part of reading; false on any libpng error before the last row is complete.
 bool readPng(ReadJob& job) {
-  if (setjmp(png_jmpbuf(job.png))) return false;
-  png_init_io(job.png, job.file);
+  if (setjmp(png_jmpbuf(job.png))) return job.rowsComplete();
+  png_set_read_fn(job.png, &job, readFileBytes);
   png_set_sig_bytes(job.png, static_cast<int>(kSignatureBytes));
+  png_set_compression_buffer_size(job.png, kImageDataPieceBytes);
+  png_set_read_user_transform_fn(job.png, countDecodedRow);
   limitWhatAFileMayClaim(job.png);
   png_read_info(job.png, job.info);
 
@@ -100,9 +139,9 @@ bool readPng(ReadJob& job) {
 
   job.image.width = static_cast<int>(width);
   job.image.height = static_cast<int>(height);
+  job.rowsExpected = rowsWithPixels(width, height, passes > 1);
   readRows(job, passes);
-  png_read_end(job.png, nullptr);  // a file cut short after its pixels is still refused
-  return true;
+  return job.rowsComplete();
 }
 
 struct WriteJob {
@@ -145,9 +184,26 @@ bool writePng(WriteJob& job) {
 
 }  // namespace
 
+namespace {
+
+// Only a regular file (or a link to one) is a picture. The open never blocks, so a FIFO under a
+// picture's name cannot hold start-up; its kind is checked before opening (opening some devices
+// has effects of its own) and again on what was opened. Anything else is a missing picture.
+FILE* openPictureFile(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  FILE* file = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, "rb") : nullptr;
+  if (!file) close(fd);
+  return file;
+}
+
+}  // namespace
+
 bool decodePng(const std::string& path, Surface& out) {
   ReadJob job;
-  job.file = std::fopen(path.c_str(), "rb");
+  job.file = openPictureFile(path);
   if (!job.file) return false;
   png_byte signature[kSignatureBytes];
   if (std::fread(signature, 1, kSignatureBytes, job.file) != kSignatureBytes ||

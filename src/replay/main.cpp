@@ -3,10 +3,12 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <istream>
 #include <string>
 
 #include "replay/replay.h"
 #include "replay/script.h"
+#include "replay/script_file.h"
 
 namespace {
 
@@ -27,6 +29,25 @@ bool parsePositive(const char* text, unsigned long long max, unsigned long long&
   return *end == '\0' && value <= max;
 }
 
+void reportScriptError(const replay::ScriptReader& reader, const replay::ScriptFile& file,
+                       const std::string& shownPath) {
+  if (file.failed()) {
+    std::fprintf(stderr, "vantorel-replay: cannot read script '%s'\n", shownPath.c_str());
+  } else {
+    std::fprintf(stderr, "vantorel-replay: %s: %s\n", shownPath.c_str(), reader.error().c_str());
+  }
+}
+
+// Reads the whole script once for its errors; false (reported) at the first.
+bool scriptReadable(replay::ScriptReader& check, const replay::ScriptFile& file,
+                    const std::string& shownPath) {
+  for (replay::ScriptPass pass; check.next(pass);) {
+  }
+  if (check.checkRest() && !file.failed()) return true;
+  reportScriptError(check, file, shownPath);
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -34,7 +55,6 @@ int main(int argc, char** argv) {
   std::string scriptPath;
   replay::Options options;
   bool quiet = false;
-  bool seedGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -52,37 +72,44 @@ int main(int argc, char** argv) {
       ++i;
     } else if (arg == "--seed" && parsePositive(value, 0xFFFFFFFFull, number)) {
       options.seed = static_cast<uint32_t>(number);
-      seedGiven = true;
+      options.seedChosen = true;
       ++i;
     } else if (scriptPath.empty() && (arg == "-" || arg[0] != '-')) {
       scriptPath = arg;
     } else {
-      return usage(("bad argument '" + arg + "'").c_str());
+      return usage(("bad argument '" + replay::printable(arg) + "'").c_str());
     }
   }
   if (scriptPath.empty()) return usage("no script given");
 
-  replay::Script script;
-  std::string error;
-  std::ifstream file;
-  if (scriptPath != "-") {
-    file.open(scriptPath);
-    if (!file) return usage(("cannot read script '" + scriptPath + "'").c_str());
+  replay::ScriptFile file;
+  std::string why;
+  const std::string shownPath = replay::printable(scriptPath);
+  if (!file.open(scriptPath, why)) {
+    return usage(("cannot read script '" + shownPath + "': " + why).c_str());
   }
-  std::istream& in = scriptPath == "-" ? std::cin : file;
-  if (!replay::parseScript(in, script, error)) {
-    std::fprintf(stderr, "vantorel-replay: %s: %s\n", scriptPath.c_str(), error.c_str());
-    return kUsageError;
+  std::istream in(&file);
+  // A script that can be read twice is checked whole first, so a line it does not understand
+  // stops it before the game starts; one from a pipe is checked as its passes run.
+  if (file.rewind()) {
+    replay::ScriptReader check(in);
+    if (!scriptReadable(check, file, shownPath)) return replay::kScriptError;
+    file.rewind();
   }
-
-  // A recorded run names its seed; --seed still chooses another.
-  if (script.hasSeed && !seedGiven) options.seed = script.seed;
 
   std::ofstream stateFile;
   if (!quiet && statePath != "-") {
     stateFile.open(statePath, std::ios::binary);
-    if (!stateFile) return usage(("cannot write state file '" + statePath + "'").c_str());
+    if (!stateFile) {
+      return usage(("cannot write state file '" + replay::printable(statePath) + "'").c_str());
+    }
   }
   if (!quiet) options.state = statePath == "-" ? &std::cout : &stateFile;
-  return replay::run(script, options);
+  replay::ScriptReader reader(in);
+  const int code = replay::run(reader, options);
+  if (!reader.error().empty() || file.failed()) {
+    reportScriptError(reader, file, shownPath);
+    return replay::kScriptError;
+  }
+  return code;
 }

@@ -32,15 +32,15 @@ class ReplayHooks final : public PassHooks {
   void beforeFrameWait() override { backend_.applyLag(); }
 
   void beforeFlip() override {
-    const int pass = backend_.passNumber();
+    const int64_t pass = backend_.passNumber();
     if (options_.framesDir.empty() || pass % options_.every != 0) return;
     char name[32];
-    std::snprintf(name, sizeof name, "%06d.png", pass);
+    std::snprintf(name, sizeof name, "%06lld.png", static_cast<long long>(pass));
     const std::string path = (std::filesystem::path(options_.framesDir) / name).string();
     if (platform::encodePng(path, platform::backBuffer())) return;
     // The first loss is named; the count of all of them comes at the end.
     if (framesLost_++ == 0)
-      errorsOf(options_) << "vantorel-replay: cannot write frame '" << path << "'\n";
+      errorsOf(options_) << "vantorel-replay: cannot write frame '" << printable(path) << "'\n";
   }
 
   void afterFlip() override {
@@ -55,17 +55,24 @@ class ReplayHooks final : public PassHooks {
   int framesLost_ = 0;
 };
 
-}  // namespace
-
-int run(const Script& script, const Options& options) {
-  if (!options.framesDir.empty() && !prepareFramesDir(options.framesDir)) {
-    errorsOf(options) << "vantorel-replay: cannot make frames folder '" << options.framesDir
-                      << "'\n";
-    return kOutputLost;
+// Hands the backend the passes of the script's lines as they are read.
+class ReaderSource final : public platform::PassSource {
+ public:
+  explicit ReaderSource(ScriptReader& reader) : reader_(reader) {}
+  bool next(platform::ScriptInput& input, int& count) override {
+    ScriptPass pass;
+    if (!reader_.next(pass)) return false;
+    input = pass.input;
+    count = pass.count;
+    return true;
   }
-  platform::ScriptBackend backend(script.startClock);
-  for (const ScriptPass& pass : script.passes) backend.queue(pass.input, pass.count);
 
+ private:
+  ScriptReader& reader_;
+};
+
+// The game's run on a backend with its passes set up.
+int runOn(platform::ScriptBackend& backend, const Options& options) {
   platform::useBackend(&backend);
   platform::seedRandom(options.seed);
   ReplayHooks hooks(backend, options);
@@ -81,6 +88,42 @@ int run(const Script& script, const Options& options) {
     lost = true;
   }
   return code == 0 && lost ? kOutputLost : code;
+}
+
+// A recorded run names the seed it was played with; a seed chosen for the replay still wins.
+Options withScriptSeed(const Options& options, bool hasSeed, uint32_t seed) {
+  Options chosen = options;
+  if (hasSeed && !options.seedChosen) chosen.seed = seed;
+  return chosen;
+}
+
+bool framesDirReady(const Options& options) {
+  if (options.framesDir.empty() || prepareFramesDir(options.framesDir)) return true;
+  errorsOf(options) << "vantorel-replay: cannot make frames folder '"
+                    << printable(options.framesDir) << "'\n";
+  return false;
+}
+
+}  // namespace
+
+int run(const Script& script, const Options& options) {
+  if (!framesDirReady(options)) return kOutputLost;
+  platform::ScriptBackend backend(script.startClock);
+  for (const ScriptPass& pass : script.passes) backend.queue(pass.input, pass.count);
+  return runOn(backend, withScriptSeed(options, script.hasSeed, script.seed));
+}
+
+int run(ScriptReader& reader, const Options& options) {
+  ScriptPass first;
+  const bool any = reader.next(first);  // reads the clock, if there is one
+  if (!reader.error().empty()) return kScriptError;
+  if (!framesDirReady(options)) return kOutputLost;
+  platform::ScriptBackend backend(reader.startClock());
+  if (any) backend.queue(first.input, first.count);
+  ReaderSource source(reader);
+  backend.setSource(&source);
+  const int code = runOn(backend, withScriptSeed(options, reader.hasSeed(), reader.seed()));
+  return reader.error().empty() ? code : kScriptError;
 }
 
 }  // namespace replay

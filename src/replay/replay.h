@@ -14,6 +14,7 @@ struct Options {
   std::string framesDir;          // empty: no frames saved
   int every = 1;
   uint32_t seed = 1;
+  bool seedChosen = false;         // set: `seed` wins over the script's seed line
   std::ostream* errors = nullptr;  // where lost output is reported; null: standard error
 };
 
@@ -22,8 +23,16 @@ struct Options {
 // to its normal end (config.ini is still saved), then reports it.
 inline constexpr int kOutputLost = 2;
 
+// The exit code of a script that cannot be read or has a line the reader does not understand.
+inline constexpr int kScriptError = 2;
+
 // Runs the game on `script`; returns the game's exit code (0, or -1 when start-up fails), or
 // kOutputLost.
 int run(const Script& script, const Options& options);
+// The same, reading the script as its passes run: the lines up to the first `pass` before the
+// game starts, each later one when its passes are due. A line it does not understand before the
+// first pass stops the run before the game starts; a later one ends the game there as the end of
+// the script would. Either way the result is kScriptError and reader.error() says why.
+int run(ScriptReader& reader, const Options& options);
 
 }  // namespace replay

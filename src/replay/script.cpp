@@ -83,30 +83,6 @@ bool applyItem(std::string_view item, platform::ScriptInput& input) {
   return false;
 }
 
-std::string lineError(int lineNumber, const std::string& what) {
-  return "line " + std::to_string(lineNumber) + ": " + what;
-}
-
-// `seed N`: the random seed, 0 to 2^32 - 1, before the first pass like the clock.
-bool readSeed(std::istream& words, Script& script, int lineNumber, std::string& error) {
-  std::string value;
-  std::string extra;
-  unsigned long long seed = 0;
-  const bool read = static_cast<bool>(words >> value) && !(words >> extra);
-  const auto [end, status] = std::from_chars(value.data(), value.data() + value.size(), seed);
-  if (!script.passes.empty()) {
-    error = lineError(lineNumber, "seed must come before the first pass");
-  } else if (!read || value.empty() || status != std::errc{} ||
-             end != value.data() + value.size() || seed > 0xFFFFFFFFull) {
-    error = lineError(lineNumber, "seed needs one number from 0 to 4294967295");
-  } else {
-    script.hasSeed = true;
-    script.seed = static_cast<uint32_t>(seed);
-    return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 int parseKey(const std::string& word) {
@@ -124,57 +100,129 @@ int parseKey(const std::string& word) {
   return -1;
 }
 
-bool parseScript(std::istream& in, Script& script, std::string& error) {
-  std::string line;
-  for (int lineNumber = 1; std::getline(in, line); ++lineNumber) {
-    std::istringstream words(line);
-    std::string directive;
-    if (!(words >> directive) || directive[0] == '#') continue;
-
-    if (directive == "clock") {
-      std::string value;
-      if (!script.passes.empty()) {
-        error = lineError(lineNumber, "clock must come before the first pass");
-        return false;
-      }
-      std::string extra;
-      if (!(words >> value) || !parseInt(value, 0, 0x7FFFFFFF, script.startClock) ||
-          (words >> extra)) {
-        error = lineError(lineNumber, "clock needs one reading in milliseconds");
-        return false;
-      }
-    } else if (directive == "seed") {
-      if (!readSeed(words, script, lineNumber, error)) return false;
-    } else if (directive == "pass") {
-      ScriptPass pass;
-      std::string word;
-      bool first = true;
-      while (words >> word) {
-        if (first && word.find('=') == std::string::npos) {
-          if (!parseInt(word, 0, 100000000, pass.count)) {
-            error = lineError(lineNumber, "bad pass count '" + word + "'");
-            return false;
-          }
-        } else if (!applyItem(word, pass.input)) {
-          error = lineError(lineNumber, "bad item '" + word + "'");
-          return false;
-        }
-        first = false;
-      }
-      if (!script.closed) script.passes.push_back(pass);
-    } else if (directive == "close") {
-      std::string extra;
-      if (words >> extra) {
-        error = lineError(lineNumber, "close takes no arguments");
-        return false;
-      }
-      script.closed = true;
+std::string printable(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string shown;
+  for (const char ch : text.substr(0, kShownBytes)) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (byte == '\\') {
+      shown += "\\\\";
+    } else if (byte >= 0x20 && byte < 0x7F) {
+      shown += ch;
     } else {
-      error = lineError(lineNumber, "unknown directive '" + directive + "'");
-      return false;
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 0xF];
     }
   }
+  if (text.size() > kShownBytes) shown += "...";
+  return shown;
+}
+
+bool ScriptReader::fail(const std::string& what) {
+  error_ = "line " + std::to_string(lineNumber_) + ": " + what;
+  return false;
+}
+
+bool ScriptReader::readLine(std::string& line) {
+  line.clear();
+  std::streambuf* in = in_.rdbuf();
+  for (int ch = in->sbumpc(); ch != std::char_traits<char>::eof(); ch = in->sbumpc()) {
+    if (ch == '\n') return true;
+    if (line.size() == kMaxLineBytes) {
+      return fail("longer than " + std::to_string(kMaxLineBytes) + " bytes");
+    }
+    line += static_cast<char>(ch);
+  }
+  return !line.empty();  // a last line without its line feed still counts
+}
+
+bool ScriptReader::parseLine(const std::string& line, ScriptPass& pass, bool& got) {
+  got = false;
+  std::istringstream words(line);
+  std::string directive;
+  if (!(words >> directive) || directive[0] == '#') return true;
+
+  if (directive == "clock") {
+    if (passSeen_) return fail("clock must come before the first pass");
+    std::string value, extra;
+    if (!(words >> value) || !parseInt(value, 0, 0x7FFFFFFF, startClock_) || (words >> extra)) {
+      return fail("clock needs one reading in milliseconds");
+    }
+  } else if (directive == "seed") {
+    if (passSeen_) return fail("seed must come before the first pass");
+    if (!readSeed(words)) return fail("seed needs one number from 0 to 4294967295");
+  } else if (directive == "pass") {
+    pass = ScriptPass{};
+    std::string word;
+    bool first = true;
+    while (words >> word) {
+      if (first && word.find('=') == std::string::npos) {
+        if (!parseInt(word, 0, 100000000, pass.count)) {
+          return fail("bad pass count '" + printable(word) + "'");
+        }
+      } else if (!applyItem(word, pass.input)) {
+        return fail("bad item '" + printable(word) + "'");
+      }
+      first = false;
+    }
+    passSeen_ = true;
+    got = true;
+  } else if (directive == "close") {
+    std::string extra;
+    if (words >> extra) return fail("close takes no arguments");
+    closed_ = true;
+  } else {
+    return fail("unknown directive '" + printable(directive) + "'");
+  }
   return true;
+}
+
+bool ScriptReader::readSeed(std::istringstream& words) {
+  std::string value, extra;
+  unsigned long long seed = 0;
+  if (!(words >> value) || (words >> extra)) return false;
+  const auto [end, status] = std::from_chars(value.data(), value.data() + value.size(), seed);
+  if (status != std::errc{} || end != value.data() + value.size() || seed > 0xFFFFFFFFull) {
+    return false;
+  }
+  hasSeed_ = true;
+  seed_ = static_cast<uint32_t>(seed);
+  return true;
+}
+
+bool ScriptReader::next(ScriptPass& pass) {
+  while (!closed_ && error_.empty()) {
+    ++lineNumber_;
+    if (!readLine(line_)) return false;
+    bool got = false;
+    if (!parseLine(line_, pass, got)) return false;
+    if (got) return true;
+  }
+  return false;
+}
+
+bool ScriptReader::checkRest() {
+  ScriptPass ignored;
+  while (error_.empty()) {
+    ++lineNumber_;
+    if (!readLine(line_)) break;
+    bool got = false;
+    parseLine(line_, ignored, got);
+  }
+  return error_.empty();
+}
+
+bool parseScript(std::istream& in, Script& script, std::string& error) {
+  ScriptReader reader(in);
+  for (ScriptPass pass; reader.next(pass);) script.passes.push_back(pass);
+  const bool ok = reader.checkRest();
+  script.startClock = reader.startClock();
+  script.closed = reader.closed();
+  script.hasSeed = reader.hasSeed();
+  script.seed = reader.seed();
+  error = reader.error();
+  return ok;
 }
 
 }  // namespace replay

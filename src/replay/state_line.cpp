@@ -27,6 +27,10 @@ class JsonLine {
     key(name);
     out_ += std::to_string(value);
   }
+  void field(const char* name, int64_t value) {
+    key(name);
+    out_ += std::to_string(value);
+  }
   void field(const char* name, float value) {
     key(name);
     out_ += formatFloat(value);
@@ -179,7 +183,7 @@ std::string formatFloat(float value) {
   return text;
 }
 
-std::string stateLine(int pass, int clock) {
+std::string stateLine(int64_t pass, int clock) {
   JsonLine json;
   json.open(nullptr);
   json.field("pass", pass);

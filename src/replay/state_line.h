@@ -1,6 +1,7 @@
 // The one-line JSON picture of the game's state printed after every replayed pass.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace replay {
@@ -9,6 +10,6 @@ namespace replay {
 std::string formatFloat(float value);
 
 // The state of the live game objects after pass `pass`, clock reading `clock`.
-std::string stateLine(int pass, int clock);
+std::string stateLine(int64_t pass, int clock);
 
 }  // namespace replay

@@ -6,6 +6,7 @@
 // Depends on stdio and POSIX file calls only.
 #include "settings/config.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <string_view>
 
 const char* const kBindingKeys[kBindingCount] = {
     "JAMP=",   "BOOST=",  "UPDOWNC=", "ARMSRE=",  "LSHOOT=", "RSHOOT=",
@@ -93,6 +96,16 @@ int32_t readInteger(const char* s) {
   return static_cast<int32_t>(negative ? -value : value);
 }
 
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+
+std::string nameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 bool writeAll(int fd, const char* data, size_t length) {
   while (length > 0) {
     const ssize_t written = write(fd, data, length);
@@ -109,9 +122,7 @@ bool writeAll(int fd, const char* data, size_t length) {
 // Makes the rename itself durable; the new file is already in place, so failing here is not an
 // error worth reporting.
 void syncDirectoryOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   fsync(fd);
   close(fd);
@@ -163,6 +174,63 @@ bool findWriteTarget(const std::string& path, WriteTarget* target) {
   close(fd);
   target->exists = true;
   return regular;
+}
+
+// The temporary a save writes first: the file's name, ".tmp." and six letters or digits picked
+// afresh, so nothing left under any one name (say a directory) can stop a save.
+constexpr const char* kTemporaryMark = ".tmp";
+constexpr size_t kUniqueLength = 6;
+constexpr char kUniqueLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// A temporary this old belongs to a run that died while saving; a younger one may be another
+// game's save in progress.
+constexpr time_t kStaleSeconds = 60;
+
+bool isUniqueSuffix(std::string_view suffix) {
+  return suffix.size() == kUniqueLength &&
+         suffix.find_first_not_of(kUniqueLetters) == std::string_view::npos;
+}
+
+// What earlier runs may have left beside the file: the fixed name older versions used, and
+// unique temporaries of runs killed while saving. Only files and links go (unlink removes a
+// link, never what it names); a directory under such a name is not ours and stays.
+void removeStaleTemporaries(const std::string& target) {
+  const std::string folder = folderOf(target);
+  const std::string prefix = nameOf(target) + kTemporaryMark;
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  const time_t now = time(nullptr);
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (!name.starts_with(prefix)) continue;
+    const std::string_view rest = name.substr(prefix.size());
+    const bool fixedName = rest.empty();
+    if (!fixedName && !(rest[0] == '.' && isUniqueSuffix(rest.substr(1)))) continue;
+    const std::string path = folder + std::string(name);
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) continue;
+    if (fixedName || now - st.st_mtime >= kStaleSeconds) unlink(path.c_str());
+  }
+  closedir(dir);
+}
+
+// Creates a new temporary beside the file, never through a link (O_EXCL refuses any name that
+// exists, links included); -1 when none can be made.
+int createTemporary(const std::string& target, mode_t mode, std::string* path) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  uint64_t seed = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 30) ^
+                  (static_cast<uint64_t>(getpid()) << 12);
+  constexpr int kAttempts = 64;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    *path = target + kTemporaryMark + ".";
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    for (size_t i = 0; i < kUniqueLength; ++i) {
+      *path += kUniqueLetters[(seed >> (16 + 6 * i)) % (sizeof(kUniqueLetters) - 1)];
+    }
+    const int fd = open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
 }
 
 // The replacement keeps the old file's permission bits and, where allowed, its owner (a run as
@@ -257,13 +325,10 @@ bool CConfigIOBase::writeFile(const std::string& path) const {
   WriteTarget target;
   if (!findWriteTarget(path, &target)) return false;
   // The new text goes to a temporary beside the file and replaces it only once complete and on
-  // disk: a full disk or a crash mid-write leaves the old bindings as they were. A temporary left
-  // by a killed run, or a link planted under its name, is removed first (unlink removes a link,
-  // never what it names); the new one is created afresh and never through a link.
-  const std::string temporary = target.path + ".tmp";
-  unlink(temporary.c_str());
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      target.exists ? 0600 : 0666);
+  // disk: a full disk or a crash mid-write leaves the old bindings as they were.
+  removeStaleTemporaries(target.path);
+  std::string temporary;
+  const int fd = createTemporary(target.path, target.exists ? 0600 : 0666, &temporary);
   if (fd < 0) return false;
   const std::string bytes = fileBytes();
   bool ok = !target.exists || takeOverOwnerAndMode(fd, target.st);

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The real game in a real (offscreen) SDL window: it starts, runs, ends on SIGTERM, SIGHUP or
-# SIGINT through the window-close path with exit code 0 and leaves config.ini behind; a hang-up
-# the game was started to ignore (nohup) is ignored; without a display it ends with exit code
-# 255 and one line saying why; --help and --version start nothing, and an unknown option or a
-# recording that cannot be written ends it with exit code 2 before anything starts.
+# SIGINT through the window-close path with exit code 0 and leaves config.ini behind, also when
+# the signal comes during start-up or a picture is a FIFO; a hang-up the game was started to
+# ignore (nohup) is ignored; without a display it ends with exit code 255 and one line saying why;
+# --help and --version start nothing, and an unknown option or a recording that cannot be written
+# ends it with exit code 2 before anything starts.
 set -u
 # Job control: background jobs get their own process group and, unlike in a plain script, do not
 # start with SIGINT ignored.
@@ -11,18 +12,31 @@ set -m
 game=$1
 source_dir=$2
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+pid=
+# A game a failed check left behind (one held at start-up ignores SIGTERM) goes too.
+trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 ln -s "$source_dir/img" "$work/img"
 cd "$work"
 fail() { echo "FAIL: $*"; exit 1; }
-# Waits until the game has its handlers for the signals in MASK (bits of SigCgt: SIGHUP 0x1,
-# SIGINT 0x2, SIGTERM 0x4000) in place, i.e. its window is open; a loaded machine may take a while.
-wait_for_handlers() {
-  local pid=$1 mask=$2 caught
+# The bits of the signals the game catches (SigCgt: SIGHUP 0x1, SIGINT 0x2, SIGTERM 0x4000).
+caught_mask() {
+  local key value
+  while read -r key value; do
+    [ "$key" = SigCgt: ] && { echo "$((16#$value))"; return; }
+  done < "/proc/$1/status" 2>/dev/null
+  echo 0
+}
+# Waits until the game runs its passes: the first pass draws the frames-per-second meter, which
+# maps a font file. By then the bindings are read and the handlers for the signals in MASK are in
+# place; a loaded machine may take a while.
+wait_until_running() {
+  local pid=$1 mask=$2
   for _ in $(seq 200); do
     kill -0 "$pid" 2>/dev/null || fail "the game ended by itself: $(cat stderr.txt)"
-    caught=$(awk '/^SigCgt:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
-    (( (16#${caught:-0} & mask) == mask )) && return 0
+    if grep -qE '\.(ttf|otf|ttc|pfb|pfa)$' "/proc/$pid/maps" 2>/dev/null &&
+        (( ($(caught_mask "$pid") & mask) == mask )); then
+      return 0
+    fi
     sleep 0.1
   done
   fail "the game did not get ready within 20 s"
@@ -33,7 +47,7 @@ expected=$'JAMP=3\r\nBOOST=2\r\nUPDOWNC=0\r\nARMSRE=1\r\nLSHOOT=4\r\nRSHOOT=5\r\
 # 1. Offscreen window, closed by SIGTERM after a couple of seconds of passes.
 SDL_VIDEODRIVER=offscreen "$game" 2>stderr.txt &
 pid=$!
-wait_for_handlers "$pid" 0x4003
+wait_until_running "$pid" 0x4003
 sleep 1
 kill -0 "$pid" 2>/dev/null || fail "the game ended by itself: $(cat stderr.txt)"
 kill -TERM "$pid"
@@ -47,7 +61,7 @@ code=$?
 printf 'JAMP=7\r\nMENU=99\r\n' > config.ini
 SDL_VIDEODRIVER=offscreen "$game" 2>stderr.txt &
 pid=$!
-wait_for_handlers "$pid" 0x4003
+wait_until_running "$pid" 0x4003
 kill -TERM "$pid"
 wait "$pid" || fail "exit code $? on the second run"
 grep -q $'^JAMP=7\r$' config.ini || fail "JAMP=7 was lost"
@@ -58,7 +72,7 @@ for signal in HUP INT; do
   printf 'JAMP=12\r\n' > config.ini
   SDL_VIDEODRIVER=offscreen "$game" 2>stderr.txt &
   pid=$!
-  wait_for_handlers "$pid" 0x4003
+  wait_until_running "$pid" 0x4003
   kill -"$signal" "$pid"
   wait "$pid"
   code=$?
@@ -71,7 +85,7 @@ done
 rm -f config.ini
 (trap '' HUP; SDL_VIDEODRIVER=offscreen exec "$game" 2>stderr.txt) &
 pid=$!
-wait_for_handlers "$pid" 0x4002
+wait_until_running "$pid" 0x4002
 kill -HUP "$pid"
 sleep 0.5
 kill -0 "$pid" 2>/dev/null || fail "an ignored SIGHUP ended the game"
@@ -79,7 +93,85 @@ kill -TERM "$pid"
 wait "$pid" || fail "exit code $? after SIGTERM with SIGHUP ignored"
 [ -f config.ini ] || fail "config.ini was not written with SIGHUP ignored"
 
-# 5. No display at all.
+# 5. A signal during start-up ends the game with exit code 0. One that comes before the window
+# begins to open leaves config.ini alone (the bindings were not read yet); one that comes while
+# it opens leaves it alone or saves the bindings it held, never anything else.
+edited=${expected/JAMP=3/JAMP=7}
+game_file=$(readlink -f "$game")
+# The game's thread count and caught signals, read while it is stopped so that they hold still.
+stopped_state() {
+  local key value
+  threads=0 caught=0
+  kill -STOP "$1" 2>/dev/null || return 1
+  while read -r key value; do
+    [ "$key" = Threads: ] && threads=$value
+    [ "$key" = SigCgt: ] && caught=$((16#$value))
+  done < "/proc/$1/status"
+  return 0
+}
+# Starts the game and steps it, a moment at a time, until it has its quit handlers; true when it
+# was then still a single thread, i.e. had not begun to open its window (SDL starts threads of
+# its own). The game is left stopped. (Until the exec the child is a copy of this shell, with the
+# shell's own handlers.)
+start_and_catch_before_window() {
+  printf '%s' "$edited" > config.ini
+  SDL_VIDEODRIVER=offscreen "$game" 2>stderr.txt &
+  pid=$!
+  while stopped_state "$pid"; do
+    if [[ /proc/$pid/exe -ef $game_file ]] && (( (caught & 0x4003) == 0x4003 )); then
+      (( threads == 1 ))
+      return
+    fi
+    kill -CONT "$pid"
+  done
+  fail "the game ended during start-up: $(cat stderr.txt)"
+}
+for signal in TERM INT HUP; do
+  caught_early=
+  for _ in 1 2 3; do
+    start_and_catch_before_window && { caught_early=1; break; }
+    kill -CONT "$pid"
+    kill -TERM "$pid"
+    wait -f "$pid"
+  done
+  [ -n "$caught_early" ] || fail "the game never had its handlers before it began its window"
+  inode=$(stat -c %i config.ini)
+  kill -"$signal" "$pid"
+  kill -CONT "$pid"
+  wait -f "$pid"
+  code=$?
+  [ "$code" -eq 0 ] || fail "exit code $code after SIG$signal before the window"
+  [ "$(stat -c %i config.ini)" = "$inode" ] || fail "config.ini replaced after an early SIG$signal"
+  [ "$(cat config.ini; printf x)" = "${edited}x" ] || fail "config.ini changed by an early SIG$signal"
+done
+for delay in 0.1 0.2 0.3; do
+  start_and_catch_before_window
+  kill -CONT "$pid"
+  sleep "$delay"
+  kill -TERM "$pid"
+  wait -f "$pid"
+  code=$?
+  [ "$code" -eq 0 ] || fail "exit code $code after SIGTERM $delay s into start-up"
+  [ "$(cat config.ini; printf x)" = "${edited}x" ] ||
+    fail "config.ini changed by SIGTERM $delay s into start-up: $(cat config.ini)"
+done
+
+# 6. A FIFO in place of the title picture holds nothing: the game runs and ends on SIGTERM.
+mkdir fifo_game
+for f in "$source_dir"/img/*.png; do ln -s "$f" fifo_game/; done
+rm fifo_game/title.png
+mkfifo fifo_game/title.png
+rm img
+ln -s fifo_game img
+rm -f config.ini
+SDL_VIDEODRIVER=offscreen "$game" 2>stderr.txt &
+pid=$!
+wait_until_running "$pid" 0x4003
+kill -TERM "$pid"
+wait "$pid" || fail "exit code $? after SIGTERM with a FIFO for a picture"
+[ -f config.ini ] || fail "config.ini was not written with a FIFO for a picture"
+
+# 7. No display at all.
 rm -f config.ini window.ini
 SDL_VIDEODRIVER=no-such-driver "$game" 2>stderr.txt
 code=$?
@@ -88,7 +180,7 @@ code=$?
 [ ! -e config.ini ] || fail "config.ini written although the game never started"
 [ ! -e window.ini ] || fail "window.ini written although the window never opened"
 
-# 6. The command line: help and version start nothing; an unknown option or a recording that
+# 8. The command line: help and version start nothing; an unknown option or a recording that
 # cannot be written is refused with exit code 2 before anything starts.
 SDL_VIDEODRIVER=no-such-driver "$game" --help > out.txt 2>&1 || fail "--help: exit code $?"
 grep -q -- '--record FILE' out.txt || fail "--help does not list --record: $(cat out.txt)"

@@ -1,9 +1,12 @@
 // Start-up and shutdown of the frame: the exit codes and what is left on disk.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "frame/frame.h"
 #include "platform/backend_script.h"
 #include "platform/platform.h"
+#include "platform/quit_signals.h"
 #include "settings/config.h"
 #include "support/alloc_counter.h"
 #include "support/game_dir.h"
@@ -71,6 +74,21 @@ TEST_F(Frame, MissingPicturesShowNothingButTheGameRuns) {
   backend.queue(platform::ScriptInput{}, 2);
   EXPECT_EQ(run(backend), 0);
   EXPECT_EQ(bare.read("config.ini").size(), 109u);
+}
+
+// A quit signal while the window opens ends the game before the bindings are read: no pass runs
+// and config.ini is left as it was.
+TEST_F(Frame, QuitSignalDuringStartUpEndsNormally) {
+  platform::catchQuitSignals();
+  std::raise(SIGTERM);
+  dir.write("config.ini", "JAMP=7");
+  platform::ScriptBackend backend;
+  backend.queue(platform::ScriptInput{}, 3);
+  EXPECT_EQ(run(backend), 0);
+  platform::releaseQuitSignals();
+  EXPECT_EQ(backend.passNumber(), 0);
+  EXPECT_EQ(dir.read("config.ini"), "JAMP=7");
+  EXPECT_EQ(g_config, nullptr);
 }
 
 TEST_F(Frame, MenuPassesAllocateNothingOnceWarm) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "render_fixture.h"
@@ -232,7 +233,6 @@ TEST(DecodePng, RefusesMalformedFilesAndLeavesOutputAlone) {
   bad.push_back({"empty", {}});
   bad.push_back({"not a png", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '\n'}});
   bad.push_back({"truncated in the pixels", {valid.begin(), valid.begin() + idat + 10}});
-  bad.push_back({"missing its end", {valid.begin(), valid.end() - 12}});
   bad.push_back({"header CRC flipped", valid});
   bad.back().bytes[29] ^= 0x01;
   bad.push_back({"pixel data corrupted", valid});
@@ -257,6 +257,99 @@ TEST(DecodePng, RefusesMalformedFilesAndLeavesOutputAlone) {
   }
   platform::Surface out;
   EXPECT_FALSE(platform::decodePng(dir.file("missing.png"), out));
+}
+
+// Bytes this process has read through system calls so far.
+long long bytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string word;
+  long long value = -1;
+  while (io >> word && word != "rchar:") {
+  }
+  io >> value;
+  return value;
+}
+
+// Decoding stops at the last row: nothing after it is read or inflated. A picture whose rows are
+// all there loads even if the file ends early, and one whose image data runs on past its one
+// pixel (2 MB of file inflating to 2 GiB) costs no more than its rows.
+TEST(DecodePng, StopsAtTheLastRow) {
+  TempDir dir;
+  platform::Surface good;
+  good.width = 16;
+  good.height = 16;
+  good.pixels.assign(256, 0xFF402010u);
+  ASSERT_TRUE(platform::encodePng(dir.file("good.png"), good));
+  const std::vector<uint8_t> valid = readBytes(dir.file("good.png"));
+  writeBytes(dir.file("no_end.png"), {valid.begin(), valid.end() - 12});
+  writeBytes(dir.file("cut_in_end.png"), {valid.begin(), valid.end() - 6});
+  struct Case {
+    std::string path;
+    int width;
+    uint32_t pixel;
+  };
+  const Case cases[] = {
+      {dir.file("no_end.png"), 16, 0xFF402010u},
+      {dir.file("cut_in_end.png"), 16, 0xFF402010u},
+      {VANTOREL_SOURCE_DIR "/tests/app/overlong_pictures/idat_2gib.png", 1, 0xFF000000u},
+  };
+  constexpr long long kAllowedBytes = 64 * 1024;
+  for (const Case& c : cases) {
+    platform::Surface out;
+    const long long before = bytesRead();
+    ASSERT_TRUE(platform::decodePng(c.path, out)) << c.path;
+    EXPECT_LT(bytesRead() - before, kAllowedBytes) << c.path;
+    EXPECT_EQ(out.width, c.width) << c.path;
+    EXPECT_EQ(out.pixels, std::vector<uint32_t>(static_cast<size_t>(c.width) * c.width, c.pixel))
+        << c.path;
+  }
+}
+
+// Interlaced pictures of sizes where some of the seven passes are empty, and one whose noisy
+// pixels take several reads: every pixel arrives, so the reader knew which row was the last.
+TEST(DecodePng, InterlacedPicturesWithEmptyPasses) {
+  TempDir dir;
+  const std::pair<int, int> sizes[] = {{1, 1}, {1, 2}, {2, 1}, {1, 9},
+                                       {9, 1}, {3, 5}, {8, 8}, {61, 47}};
+  for (const auto& [width, height] : sizes) {
+    std::vector<uint8_t> rows;
+    std::vector<uint32_t> expected;
+    for (uint32_t i = 0; i < static_cast<uint32_t>(width * height); ++i) {
+      const auto v = static_cast<uint8_t>((i * 2654435761u) >> 24);
+      rows.push_back(v);
+      expected.push_back(platform::packArgb(255, v, v, v));
+    }
+    PngFile f = pngFile(width, height, PNG_COLOR_TYPE_GRAY, 8, rows);
+    f.interlace = PNG_INTERLACE_ADAM7;
+    const std::string path = dir.file("interlaced.png");
+    writePng(path, f);
+    platform::Surface out;
+    ASSERT_TRUE(platform::decodePng(path, out)) << width << " x " << height;
+    EXPECT_EQ(out.pixels, expected) << width << " x " << height;
+  }
+}
+
+// Only a regular file, or a link to one, is a picture; anything else is a missing one, found
+// without opening it. (A FIFO, which would block an open, is tried by the start-up test.)
+TEST(DecodePng, OnlyRegularFilesArePictures) {
+  TempDir dir;
+  platform::Surface picture;
+  picture.width = 2;
+  picture.height = 1;
+  picture.pixels = {0xFF112233u, 0xFF445566u};
+  ASSERT_TRUE(platform::encodePng(dir.file("real.png"), picture));
+  fs::create_directory(dir.file("folder.png"));
+  fs::create_symlink("/dev/zero", dir.file("zero.png"));
+  fs::create_symlink(dir.file("folder.png"), dir.file("folder_link.png"));
+  fs::create_symlink(dir.file("nothing.png"), dir.file("dangling.png"));
+  fs::create_symlink(dir.file("real.png"), dir.file("link.png"));
+  for (const char* name : {"folder.png", "zero.png", "folder_link.png", "dangling.png"}) {
+    platform::Surface out;
+    EXPECT_FALSE(platform::decodePng(dir.file(name), out)) << name;
+  }
+  platform::Surface out;
+  ASSERT_TRUE(platform::decodePng(dir.file("link.png"), out));
+  EXPECT_EQ(out.pixels, picture.pixels);
 }
 
 TEST(EncodePng, RoundTripsExactlyAndDeterministically) {

@@ -1,10 +1,15 @@
 // Whole scene flows through the game's own main loop, driven by scripts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <sstream>
 
+#include "frame/frame.h"
+#include "platform/backend_script.h"
 #include "platform/surface.h"
+#include "replay/state_line.h"
 #include "replay_support.h"
 #include "support/game_dir.h"
 
@@ -233,6 +238,49 @@ TEST_F(ReplayFlow, LostOutputIsReportedNotHidden) {
   ASSERT_TRUE(replay::parseScript(text, script, error));
   EXPECT_EQ(replay::run(script, options), replay::kOutputLost);
   EXPECT_NE(errors.str().find("cannot write the state lines"), std::string::npos) << errors.str();
+}
+
+// Read as its passes run, a script's bad line before the first pass stops the run before the
+// game starts (config.ini untouched); a later one ends the game there as the script's end would
+// (the passes before it ran, the bindings saved). Both come back as kScriptError.
+TEST_F(ReplayFlow, AStreamedScriptStopsAtItsFirstBadLine) {
+  struct Case {
+    const char* script;
+    size_t passesRun;
+    const char* where;
+  };
+  const Case cases[] = {
+      {"clock 5\npass 3\npass\nwarp 9\npass 4\n", 4, "line 4:"},
+      {"# comment\nclock x\npass 3\n", 0, "line 2:"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir.path() / "config.ini");
+    std::istringstream in(c.script);
+    replay::ScriptReader reader(in);
+    std::ostringstream state;
+    replay::Options options;
+    options.state = &state;
+    EXPECT_EQ(replay::run(reader, options), replay::kScriptError) << c.script;
+    EXPECT_EQ(reader.error().rfind(c.where, 0), 0u) << reader.error();
+    const std::string lines = state.str();
+    EXPECT_EQ(static_cast<size_t>(std::count(lines.begin(), lines.end(), '\n')), c.passesRun);
+    EXPECT_EQ(dir.exists("config.ini"), c.passesRun > 0) << c.script;
+  }
+}
+
+// Pass numbers are 64-bit all the way to the state line: a run past 2^31 passes counts on.
+TEST_F(ReplayFlow, StateLinesCarryPassNumbersPast32Bits) {
+  class Probe final : public PassHooks {
+   public:
+    void afterFlip() override { line = replay::stateLine((int64_t{1} << 32) + 5, 0); }
+    std::string line;
+  } probe;
+  platform::ScriptBackend backend;
+  backend.queue(platform::ScriptInput{}, 1);
+  platform::useBackend(&backend);
+  ASSERT_EQ(runGame(&probe), 0);
+  platform::useBackend(nullptr);
+  EXPECT_EQ(probe.line.rfind("{\"pass\":4294967301,", 0), 0u) << probe.line;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <utility>
 
 #include "input/input_state.h"
 #include "platform/backend.h"
@@ -101,6 +103,41 @@ TEST(ReplayScript, RejectsWhatItDoesNotUnderstandNamingTheLine) {
   };
   for (const auto& [text, where] : cases) {
     EXPECT_EQ(parseError(text).rfind(where, 0), 0u) << text;
+  }
+}
+
+// The reader takes a script a line at a time: handing out a pass it has read no further than
+// that pass's line, so the rest of a long script is never held.
+TEST(ReplayScript, ReadsNoFurtherThanThePassItHandsOut) {
+  std::istringstream in("clock 7\n# note\npass 2 key=W\npass 3\nclose\npass 9\n");
+  replay::ScriptReader reader(in);
+  replay::ScriptPass pass;
+  ASSERT_TRUE(reader.next(pass));
+  EXPECT_EQ(reader.startClock(), 7);
+  EXPECT_EQ(pass.count, 2);
+  EXPECT_EQ(in.tellg(), std::streampos(28));  // just past "pass 2 key=W\n"
+  ASSERT_TRUE(reader.next(pass));
+  EXPECT_EQ(pass.count, 3);
+  EXPECT_FALSE(reader.next(pass));  // close: the pass after it never comes
+  EXPECT_TRUE(reader.closed());
+  EXPECT_TRUE(reader.error().empty());
+}
+
+// What an error message repeats of the script is safe on a terminal: control bytes (escape
+// sequences among them) and other bytes outside printable ASCII come out as \xNN, and a word is
+// cut short. A line past the length limit is an error of its own.
+TEST(ReplayScript, ErrorsShowTheScriptsBytesEscaped) {
+  const std::string longWord(200, 'k');
+  const std::pair<std::string, std::string> cases[] = {
+      {"warp\x1b[31m\n", "line 1: unknown directive 'warp\\x1b[31m'"},
+      {"pass key=\x07\x9b\\\n", "line 1: bad item 'key=\\x07\\x9b\\\\'"},
+      {"pass 1\r\npass x\r\n", "line 2: bad pass count 'x'"},
+      {"pass key=" + longWord + "\n", "line 1: bad item 'key=" + longWord.substr(0, 76) + "...'"},
+      {"pass\n" + std::string(replay::ScriptReader::kMaxLineBytes + 1, ' ') + "\n",
+       "line 2: longer than 65536 bytes"},
+  };
+  for (const auto& [text, message] : cases) {
+    EXPECT_EQ(parseError(text), message);
   }
 }
 

@@ -303,19 +303,12 @@ TEST_F(ConfigFileTest, FailedWritesLeaveNothingBehind) {
 
 TEST_F(ConfigFileTest, FailedWriteKeepsTheOldFile) {
   writeBytes(path_, "JAMP=20\r\n");
-  // The temporary's name is taken by a directory that is not ours to remove.
-  fs::create_directory(path_ + ".tmp");
   CGameConfig config;
   std::copy(kDefaultBindings, kDefaultBindings + kBindingCount, config.bindings);
   CConfigIOBase holder;
   holder.buildText(config);
-  EXPECT_FALSE(holder.writeFile(path_));
-  EXPECT_EQ(readBytes(path_), "JAMP=20\r\n");
-  EXPECT_TRUE(fs::is_directory(path_ + ".tmp"));
-
   // The disk fills up part way through the new text (a file size limit stands in for it): the
   // write fails, the half-written temporary goes, the old bindings stay.
-  fs::remove(path_ + ".tmp");
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
   const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);  // the failed write is enough

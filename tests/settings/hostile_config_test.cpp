@@ -1,6 +1,7 @@
 // Whatever a player (or someone else) leaves under the name config.ini or beside it: links, FIFOs,
 // devices, sockets, huge, locked and odd files. Reading never blocks or runs away, and writing
 // replaces only a regular file the player may write, never through a link it did not mean.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -96,6 +98,24 @@ std::vector<int32_t> defaultsWith(const std::map<int, int32_t>& changes) {
   return b;
 }
 
+// Files and links a save may have left in `dir` or below: the temporary's old fixed name and its
+// unique ones (a directory under such a name is not the game's).
+std::vector<fs::path> temporariesIn(const fs::path& dir) {
+  std::vector<fs::path> found;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    if (e.path().filename().string().starts_with("config.ini.tmp") && !e.is_directory()) {
+      found.push_back(e.path());
+    }
+  }
+  return found;
+}
+
+// Sets a file's or link's (not its target's) modification time an hour back.
+void makeOld(const fs::path& path) {
+  const timespec times[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
 TEST_F(HostileConfigTest, ReadingWhateverIsThere) {
   struct Case {
     const char* what;
@@ -168,9 +188,7 @@ TEST_F(HostileConfigTest, WritingOverWhateverIsThere) {
     const char* config = "config.ini";  // where the game runs, within the test's folder
   };
   const auto noTemporaries = [](const fs::path& dir) {
-    for (const auto& e : fs::recursive_directory_iterator(dir)) {
-      EXPECT_FALSE(e.path().string().ends_with(".tmp")) << e.path();
-    }
+    EXPECT_EQ(temporariesIn(dir), std::vector<fs::path>{});
   };
   const Case cases[] = {
       {"nothing there", [](const fs::path&) {}, true,
@@ -197,6 +215,49 @@ TEST_F(HostileConfigTest, WritingOverWhateverIsThere) {
        [&](const fs::path& dir) {
          EXPECT_EQ(readBytes(dir / "config.ini"), kWritten);
          noTemporaries(dir);
+       }},
+      {"a directory under the temporary's old fixed name neither blocks the save nor goes",
+       [](const fs::path& dir) {
+         fs::create_directory(dir / "config.ini.tmp");
+         writeBytes(dir / "config.ini.tmp" / "inside", "kept");
+       },
+       true,
+       [&](const fs::path& dir) {
+         EXPECT_EQ(readBytes(dir / "config.ini"), kWritten);
+         EXPECT_EQ(readBytes(dir / "config.ini.tmp" / "inside"), "kept");
+         noTemporaries(dir);
+       }},
+      {"unique temporaries of runs that died saving, a file and a link, an hour old",
+       [](const fs::path& dir) {
+         writeBytes(dir / "victim.txt", "precious");
+         writeBytes(dir / "config.ini.tmp.Ab3dE9", "JAMP=3\r\nBOO");
+         fs::create_symlink("victim.txt", dir / "config.ini.tmp.zz0099");
+         makeOld(dir / "config.ini.tmp.Ab3dE9");
+         makeOld(dir / "config.ini.tmp.zz0099");
+       },
+       true,
+       [&](const fs::path& dir) {
+         EXPECT_EQ(readBytes(dir / "config.ini"), kWritten);
+         EXPECT_EQ(readBytes(dir / "victim.txt"), "precious");
+         noTemporaries(dir);
+       }},
+      {"a fresh temporary, maybe another game's save in progress, and files only named alike",
+       [](const fs::path& dir) {
+         for (const char* name : {"config.ini.tmp.Ab3dE9", "config.ini.tmp.old",
+                                  "config.ini.tmpAb3dE9", "config.ini.bak"}) {
+           writeBytes(dir / name, "mine");
+         }
+         for (const char* name : {"config.ini.tmp.old", "config.ini.tmpAb3dE9", "config.ini.bak"}) {
+           makeOld(dir / name);
+         }
+       },
+       true,
+       [&](const fs::path& dir) {
+         EXPECT_EQ(readBytes(dir / "config.ini"), kWritten);
+         for (const char* name : {"config.ini.tmp.Ab3dE9", "config.ini.tmp.old",
+                                  "config.ini.tmpAb3dE9", "config.ini.bak"}) {
+           EXPECT_EQ(readBytes(dir / name), "mine") << name;
+         }
        }},
       {"a FIFO",
        [](const fs::path& dir) { ASSERT_EQ(mkfifo((dir / "config.ini").c_str(), 0644), 0); }, false,
@@ -294,7 +355,23 @@ TEST_F(HostileConfigTest, ALockedFileIsLeftAlone) {
   EXPECT_EQ(failures, 0) << "the locked file was written";
   EXPECT_EQ(readBytes(config()), "JAMP=5\r\n");
   EXPECT_EQ(fs::status(config()).permissions(), fs::perms(0444));
-  EXPECT_FALSE(fs::exists(dir_ / "config.ini.tmp"));
+  EXPECT_EQ(temporariesIn(dir_), std::vector<fs::path>{});
+}
+
+// A folder the player may not write: the file in it is theirs and writable, but no temporary can
+// be made beside it, so nothing is written and the old bindings stay as they were.
+TEST_F(HostileConfigTest, AFolderThePlayerMayNotWriteIsLeftAlone) {
+  writeBytes(config(), "JAMP=5\r\n");
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(dir_.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(config().c_str(), 65534, 65534), 0);
+  }
+  fs::permissions(dir_, fs::perms(0555));
+  const int failures = asOrdinaryUser([&] { return writeConfig(config()) ? 1 : 0; });
+  fs::permissions(dir_, fs::perms(0755));
+  EXPECT_EQ(failures, 0) << "a save went through a folder the player may not write";
+  EXPECT_EQ(readBytes(config()), "JAMP=5\r\n");
+  EXPECT_EQ(temporariesIn(dir_), std::vector<fs::path>{});
 }
 
 }  // namespace
