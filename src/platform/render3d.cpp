@@ -142,10 +142,20 @@ struct DepthUse {
   bool write = false;
 };
 
-DepthUse depthFor(const Surface& target) {
-  Context& c = g_context;
+// How a drawing onto `target` would use the depth buffer, without moving its version on: for
+// deciding how to draw before anything is drawn (a drawing that writes depth must draw the queued
+// effects first, with the depths as they were).
+DepthUse plannedDepthFor(const Surface& target) {
+  const Context& c = g_context;
   if (&target != &c.back || c.depth.empty() || (!c.useDepth && !c.writeDepth)) return {};
-  return {c.writeDepth ? c.depth.forWriting() : c.depth.forReading(), c.useDepth, c.writeDepth};
+  return {c.depth.forReading(), c.useDepth, c.writeDepth};
+}
+
+// The same, for drawing now: a drawing that may write moves the version on.
+DepthUse depthFor(const Surface& target) {
+  DepthUse use = plannedDepthFor(target);
+  if (use.write) use.buffer = g_context.depth.forWriting();
+  return use;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -995,9 +1005,10 @@ bool blendedEffect(bool plain, const Choice& c, const DepthUse& depth) {
   return plain && c.op == kOver && c.trans && !c.dstAlpha && !(depth.buffer && depth.write);
 }
 
-// An effect is queued where the processor has the effect loops.
-bool isEffect(bool plain, const Choice& c, const DepthUse& depth) {
-  return blendedEffect(plain, c, depth) && cpuHasAvx512() && !referenceKernels();
+// An effect is queued where the processor has the effect loops, unless its picture is its own
+// target: it then reads rows it writes, which must be drawn in order on one thread.
+bool isEffect(bool plain, const Choice& c, const DepthUse& depth, bool selfTextured) {
+  return blendedEffect(plain, c, depth) && !selfTextured && cpuHasAvx512() && !referenceKernels();
 }
 
 // How a magnified effect is sampled (see BlockSampling): its blocks' height by its
@@ -1053,7 +1064,7 @@ void rasterTextured(Surface& dst, const ScreenVertex& a, const ScreenVertex& b,
   const ScreenVertex* v[3] = {&a, &b, &c3};
   Setup s;
   if (!setupTriangle(v, dst.height, s)) return;
-  const DepthUse depth = depthFor(dst);
+  const DepthUse planned = plannedDepthFor(dst);
   const Plane zPlane = planeOf(s, v[0]->z, v[1]->z, v[2]->z);
   const Plane qPlane = planeOf(s, v[0]->invW, v[1]->invW, v[2]->invW);
   std::array<Plane, kAttrs> attrPlanes;
@@ -1068,19 +1079,24 @@ void rasterTextured(Surface& dst, const ScreenVertex& a, const ScreenVertex& b,
                         static_cast<float>(texture.height - 1),
                         tex.useTextureAlpha ? 0u : kOpaque};
   const BlockSampling block =
-      blendedEffect(plain, c, depth) ? blockSamplingOf(s, v, texture) : BlockSampling{};
-  if (isEffect(plain, c, depth)) {
-    queueEffect(dst, s, zPlane, qPlane, attrPlanes, sampler, tex, depth, c.param, block);
+      blendedEffect(plain, c, planned) ? blockSamplingOf(s, v, texture) : BlockSampling{};
+  const bool selfTextured = &texture == &dst;
+  if (isEffect(plain, c, planned, selfTextured)) {
+    queueEffect(dst, s, zPlane, qPlane, attrPlanes, sampler, tex, planned, c.param, block);
     return;
   }
+  // Before the depths can change: the queued effects skip the depth test on rows whose nearest
+  // depth they work out, remembered until the buffer's version moves on.
   finishEffects();
+  const DepthUse depth = depthFor(dst);
   const TexturedRows rows{
       s.rowFirst, s.rowEnd, {&zPlane, &qPlane, &attrPlanes, &sampler, &tex, plain, block},
       &dst,       &depth,   &s.edges,
       &c};
   uint32_t* scratch = g_context.scratch.data();
-  // The reference loops draw every row in order, the picture the shared rows must match.
-  if (s.area * 0.5 < kSplitPixels || referenceKernels()) {
+  // The reference loops draw every row in order, the picture the shared rows must match; so does
+  // a picture drawn onto itself, whose rows a later row may read.
+  if (s.area * 0.5 < kSplitPixels || referenceKernels() || selfTextured) {
     texturedRows(&rows, -1, scratch);
   } else {
     g_context.rows.split(&texturedRows, &rows, scratch);

@@ -803,6 +803,34 @@ TEST_F(Render3dTest, WhateverComesBetweenQueuedEffectsSeesThemDrawn) {
          DrawTriangle3D(VGet(-60, -60, 120), VGet(0, 60, 120), VGet(60, -60, 120), kGreen, TRUE);
          SetWriteZBuffer3D(FALSE);
        }},
+      // The wall (one triangle) moves the depth buffer on: the rows' nearest depths worked out
+      // for the first puff must not be trusted for the second, which the wall hides in part.
+      {"a textured triangle written into the depth buffer",
+       [](int& picture) {
+         const Quad wall = facingQuad(VGet(-20, 0, 120), VGet(0, 0, 0), 40, true, 0, 1, 0, 1);
+         SetDrawBlendMode(DX_BLENDMODE_NOBLEND, 255);
+         SetWriteZBuffer3D(TRUE);
+         DrawPolygonIndexed3D(wall.vertex, 4, wall.index, 1, picture, FALSE);
+         SetWriteZBuffer3D(FALSE);
+       }},
+      // A screen blended onto itself reads the rows it writes: each of its triangles must see
+      // the one before drawn whole, as drawing them at once does, and no two threads may share
+      // its rows. The second quad reads the screen upside down.
+      {"a screen blended onto itself in 3D",
+       [](int&) {
+         const int screen = MakeScreen(1024, 600, FALSE);
+         SetDrawScreen(screen);
+         for (int y = 0; y < 600; y += 20) DrawBox(0, y, 1024, y + 10, 0x20C060 + y, TRUE);
+         SetDrawBlendMode(DX_BLENDMODE_ALPHA, 150);
+         const Quad upright = facingQuad(VGet(0, 0, 60), VGet(0, 0, 0), 60, true, 0, 1, 0, 1);
+         const Quad flipped = facingQuad(VGet(5, 3, 60), VGet(0, 0, 0), 60, true, 0, 1, 1, 0);
+         DrawPolygonIndexed3D(upright.vertex, 4, upright.index, 2, screen, FALSE);
+         DrawPolygonIndexed3D(flipped.vertex, 4, flipped.index, 2, screen, FALSE);
+         SetDrawScreen(DX_SCREEN_BACK);
+         SetDrawBlendMode(DX_BLENDMODE_ALPHA, 128);
+         DrawGraph(0, 0, screen, FALSE);
+         DeleteGraph(screen);
+       }},
   };
   for (const Step& step : steps) {
     const auto frame = [&](bool reference) {
