@@ -120,20 +120,12 @@ inline bool skipsClear(const Choice& c) {
   return c.trans && c.op != kCopy;
 }
 
-// Whether the processor runs AVX2 and the fused multiply-add that comes with it, checked once;
-// the loops that use them give the same pixels as those that do not.
+// Whether the loops chosen at start-up (simd.h) may take the hand-written AVX2 and AVX-512 paths
+// of the 3D pipeline; they give the same pixels as those that do not.
 bool cpuHasAvx2();
+bool cpuHasAvx512();
 #if defined(__x86_64__)
 #define VANTOREL_AVX2 __attribute__((target("avx2,fma")))
-#endif
-
-// Whether the processor also runs the 512-bit instructions with byte, word, double-word and
-// 256-bit forms (AVX-512 F, BW, DQ and VL), checked once.
-bool cpuHasAvx512();
-// For the tests: the AVX2 loops stand in for the AVX-512 ones (as on a processor without them)
-// while `on`.
-void holdBackAvx512(bool on);
-#if defined(__x86_64__)
 #define VANTOREL_AVX512 __attribute__((target("avx2,fma,avx512f,avx512bw,avx512dq,avx512vl")))
 // Keeps a vector loop constant in a register: without it the compiler builds some of them afresh
 // from immediates in every pass of a loop.

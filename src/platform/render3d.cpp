@@ -23,6 +23,7 @@
 #include "platform/blend.h"
 #include "platform/context.h"
 #include "platform/platform.h"
+#include "platform/simd.h"
 #include "platform/spans.h"
 
 namespace platform {
@@ -213,32 +214,6 @@ void depthRun(uint32_t* pixels, uint32_t* depthBits, int n, float zf, uint32_t o
   }
 }
 
-#if defined(__x86_64__)
-// depthRun eight pixels at a time; the comparison is the scalar one negated, so a stored NaN
-// lets the pixel through as it does there.
-VANTOREL_AVX2 int depthRunAvx2(uint32_t* pixels, uint32_t* depthBits, int n, float zf,
-                               uint32_t opaque, const DepthUse& depth) {
-  const __m256i far = _mm256_set1_epi32(static_cast<int>(DepthBuffer::kFarBits));
-  const __m256 z = _mm256_set1_ps(zf);
-  const __m256i zBits = _mm256_xor_si256(_mm256_castps_si256(z), far);
-  const __m256i colour = _mm256_set1_epi32(static_cast<int>(opaque));
-  int k = 0;
-  for (; k + 8 <= n; k += 8) {
-    auto* d = reinterpret_cast<__m256i*>(depthBits + k);
-    auto* p = reinterpret_cast<__m256i*>(pixels + k);
-    const __m256i stored = _mm256_loadu_si256(d);
-    __m256i pass = _mm256_set1_epi32(-1);
-    if (depth.test) {
-      const __m256 old = _mm256_castsi256_ps(_mm256_xor_si256(stored, far));
-      pass = _mm256_castps_si256(_mm256_cmp_ps(z, old, _CMP_NGT_UQ));
-    }
-    if (depth.write) _mm256_storeu_si256(d, _mm256_blendv_epi8(stored, zBits, pass));
-    _mm256_storeu_si256(p, _mm256_blendv_epi8(_mm256_loadu_si256(p), colour, pass));
-  }
-  return k;
-}
-#endif
-
 // A copied line along x at one depth (a line level with the view, the common case of a ground
 // grid seen straight on): walked as runs of pixels that share a row, each run at once.
 void levelLinePixels(Surface& dst, const DepthUse& depth, int first, int count, int64_t minor,
@@ -260,12 +235,7 @@ void levelLinePixels(Surface& dst, const DepthUse& depth, int first, int count, 
       std::fill_n(pixels, n, opaque);
     } else {
       uint32_t* depthBits = depth.buffer + index;
-      int done = 0;
-#if defined(__x86_64__)
-      if (cpuHasAvx2()) {
-        done = depthRunAvx2(pixels, depthBits, n, zf, opaque, depth);
-      }
-#endif
+      const int done = loops().depthRun(pixels, depthBits, n, zf, opaque, depth.test, depth.write);
       depthRun(pixels + done, depthBits + done, n - done, zf, opaque, depth);
     }
     k += n;
@@ -648,42 +618,10 @@ float nearestDepthOfScalar(const uint32_t* zRow, int width) {
   return nearest;
 }
 
-#if defined(__x86_64__)
-// Eight depths as floats, NaNs flagged in `unordered`; a NaN leaves `nearest` as it was.
-VANTOREL_AVX2 inline void takeNearest(const uint32_t* eight, __m256i far, __m256& nearest,
-                                      __m256& unordered) {
-  const __m256 depth = _mm256_castsi256_ps(
-      _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(eight)), far));
-  unordered = _mm256_or_ps(unordered, _mm256_cmp_ps(depth, depth, _CMP_UNORD_Q));
-  nearest = _mm256_min_ps(depth, nearest);
-}
-
-// Four minimums side by side: one chain of them waits on each one before it. The nearest depth
-// is the same whichever way they are taken.
-VANTOREL_AVX2 float nearestDepthOfAvx2(const uint32_t* zRow, int width) {
-  const __m256i far = _mm256_set1_epi32(static_cast<int>(DepthBuffer::kFarBits));
-  __m256 nearest[4] = {_mm256_set1_ps(1.0f), _mm256_set1_ps(1.0f), _mm256_set1_ps(1.0f),
-                       _mm256_set1_ps(1.0f)};
-  __m256 unordered = _mm256_setzero_ps();
-  int x = 0;
-  for (; x + 32 <= width; x += 32) {
-    for (int k = 0; k < 4; ++k) takeNearest(zRow + x + 8 * k, far, nearest[k], unordered);
-  }
-  for (; x + 8 <= width; x += 8) takeNearest(zRow + x, far, nearest[0], unordered);
-  alignas(32) float lanes[8];
-  _mm256_store_ps(lanes, _mm256_min_ps(_mm256_min_ps(nearest[0], nearest[1]),
-                                       _mm256_min_ps(nearest[2], nearest[3])));
-  const float tail = nearestDepthOfScalar(zRow + x, width - x);
-  if (_mm256_movemask_ps(unordered) != 0) return -std::numeric_limits<float>::infinity();
-  return std::min(tail, *std::min_element(lanes, lanes + 8));
-}
-#endif
-
 float nearestDepthOf(const uint32_t* zRow, int width) {
-#if defined(__x86_64__)
-  if (cpuHasAvx2()) return nearestDepthOfAvx2(zRow, width);
-#endif
-  return nearestDepthOfScalar(zRow, width);
+  float nearest = 1.0f;
+  const int done = loops().nearestDepth(zRow, width, nearest);
+  return std::min(nearest, nearestDepthOfScalar(zRow + done, width - done));
 }
 
 // The pixels [x0, x1) of one span, specialised so the loop tests only what it must.

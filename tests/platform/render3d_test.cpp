@@ -13,6 +13,7 @@
 #include "platform/context.h"
 #include "platform/platform.h"
 #include "platform/render_state.h"
+#include "platform/simd.h"
 #include "platform/surface.h"
 #include "support/alloc_counter.h"
 
@@ -601,9 +602,10 @@ TEST_F(Render3dTest, BlendedEffectQuadsLeaveTheReferencePixels) {
                                   past ? 1.4f : 0, past ? -0.1f : 1),
                        textures[k % 3], k % 6 == 0 ? 255 : static_cast<int>(random() % 256)});
     }
-    const auto frame = [&](bool reference, bool helper, bool avx512 = true) {
+    const int64_t best = platform::simdTargets().front();
+    const auto frame = [&](bool reference, bool helper, int64_t target) {
       platform::useReferenceKernels(reference);
-      platform::holdBackAvx512(!avx512);
+      platform::useSimdTarget(target);
       if (!helper) platform::g_context.rows.stop();
       SetCameraPositionAndAngle(eye, pitch, heading, twist);
       ClearDrawScreen();
@@ -622,19 +624,21 @@ TEST_F(Render3dTest, BlendedEffectQuadsLeaveTheReferencePixels) {
       }
       const std::vector<uint32_t> pixels = back().pixels;  // the queue drawn
       platform::useReferenceKernels(false);
-      platform::holdBackAvx512(false);
+      platform::useSimdTarget(best);
       platform::g_context.rows.start(platform::g_context.scratch.size());
       return pixels;
     };
-    // The big quads' rows are shared with the helper thread, or drawn all by one thread; the
-    // AVX2 loops stand in where a processor has no AVX-512.
-    const std::vector<uint32_t> expected = frame(true, false);
-    for (const auto& [helper, avx512] : {std::pair{false, true}, {true, true}, {true, false}}) {
-      const std::vector<uint32_t> drawn = frame(false, helper, avx512);
+    // The big quads' rows are shared with the helper thread, or drawn all by one thread, with
+    // the loops of every instruction set compiled in that the processor runs.
+    const std::vector<uint32_t> expected = frame(true, false, best);
+    std::vector<std::pair<bool, int64_t>> ways = {{false, best}};
+    for (const int64_t target : platform::simdTargets()) ways.emplace_back(true, target);
+    for (const auto& [helper, target] : ways) {
+      const std::vector<uint32_t> drawn = frame(false, helper, target);
       size_t differing = 0;
       for (size_t i = 0; i < drawn.size(); ++i) differing += drawn[i] != expected[i] ? 1 : 0;
       EXPECT_EQ(differing, 0u) << "round " << round << (helper ? " with" : " without")
-                               << " the helper thread" << (avx512 ? "" : ", AVX2 loops");
+                               << " the helper thread, " << platform::simdTargetName(target);
     }
   }
 }
