@@ -141,6 +141,9 @@ bool referenceKernels();
 // worth reading. `coverage`: the source alpha is anti-aliasing, which blends even in copy mode.
 Choice choose(const Surface& target, bool trans, bool coverage);
 
+// The row loops of an effect: a picture whose alpha counts, blended over an opaque target.
+const Kernels& effectKernels();
+
 // Copies the source rectangle (sx, sy, w, h) to (dx, dy) under the current blend state,
 // mirrored when `turn`; whatever falls outside either surface is skipped. The place is 64-bit so
 // that callers may work it out past the int range.

@@ -554,18 +554,18 @@ VANTOREL_AVX512 void effectRowsOf(const TexturedSpan& t, const EffectRow* rows,
   }
 }
 
-using EffectRowsLoop = void (*)(const TexturedSpan&, const EffectRow*, const SpanLines*,
-                                const bool*, int, uint32_t);
+using BandLoop = void (*)(const TexturedSpan&, const EffectRow*, const SpanLines*, const bool*, int,
+                          uint32_t);
 
 template <bool SquareToView>
-EffectRowsLoop effectRowsFor(uint32_t param) {
+BandLoop effectRowsFor(uint32_t param) {
   return param == 255 ? &effectRowsOf<SquareToView, false> : &effectRowsOf<SquareToView, true>;
 }
 
 }  // namespace
 
 VANTOREL_AVX512 void drawEffectRows(const TexturedSpan& t, const EffectRow* rows, int count,
-                                    uint32_t param) {
+                                    uint32_t param, uint32_t*) {
   count = std::min(count, kMaxEffectRows);  // a band never holds more
   if (count <= 0) return;
   // Every span's lines and whether its pixels need the depth test, first: each is a short chain
@@ -592,7 +592,7 @@ VANTOREL_AVX512 void drawEffectRows(const TexturedSpan& t, const EffectRow* rows
     return;
   }
   // Square to the view or not depends only on steps along a row, the same in every row.
-  const EffectRowsLoop loop =
+  const BandLoop loop =
       squareToView(lines[0]) ? effectRowsFor<true>(param) : effectRowsFor<false>(param);
   loop(t, rows, lines.data(), tested.data(), count, param);
 }

@@ -537,18 +537,24 @@ struct TexelLines8 {
   }
 };
 
+// The pixel numbers k of the eight pixels from pixel `first` of a span on: whole numbers, exact.
+VANTOREL_AVX2 inline __m256 firstK8(int first) {
+  return _mm256_add_ps(_mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7),
+                       _mm256_set1_ps(static_cast<float>(first)));
+}
+
 // Eight plain pixels at a time: depth test, texel fetch, depth write, each step the scalar
 // loop's own. SquareToView: squareToView(l), so one division and one texel row serve the span.
 // Returns where it stopped.
 template <bool Test, bool Write, bool SquareToView>
-VANTOREL_AVX2 int plainPixelsAvx2(uint32_t* scratch, uint32_t* zRow, int x0, int x1,
+VANTOREL_AVX2 int plainPixelsAvx2(uint32_t* scratch, uint32_t* zRow, int x0, int from, int x1,
                                   const SpanLines& l, const Sampler& s) {
   const SpanConstants8 c = spanConstants8(s);
   const TexelLines8<SquareToView> texelLines(l, s);
   const __m256 z = _mm256_set1_ps(l.z), dz = _mm256_set1_ps(l.dz);
-  int x = x0;
+  int x = from;
   // k holds whole numbers far below 2^24: adding 8 is exact.
-  __m256 k = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256 k = firstK8(from - x0);
   const __m256 kStep = _mm256_set1_ps(8.0f);
   for (; x + 8 <= x1; x += 8, k = _mm256_add_ps(k, kStep)) {
     const __m256 zf = _mm256_min_ps(_mm256_max_ps(lineAt8(z, dz, k), c.zero), c.unit);
@@ -575,7 +581,7 @@ VANTOREL_AVX2 int plainPixelsAvx2(uint32_t* scratch, uint32_t* zRow, int x0, int
 // the depths from the span's own lines `l`, the texels from `sample`, the lines of the block's
 // sample row from column `anchor`. SquareToView: squareToView(sample).
 template <bool Test, bool SquareToView>
-VANTOREL_AVX2 int blockPixelsAvx2(uint32_t* scratch, const uint32_t* zRow, int x0, int x1,
+VANTOREL_AVX2 int blockPixelsAvx2(uint32_t* scratch, const uint32_t* zRow, int x0, int from, int x1,
                                   const SpanLines& l, const SpanLines& sample, int anchor,
                                   const Sampler& s) {
   const SpanConstants8 c = spanConstants8(s);
@@ -583,8 +589,8 @@ VANTOREL_AVX2 int blockPixelsAvx2(uint32_t* scratch, const uint32_t* zRow, int x
   const __m256 z = _mm256_set1_ps(l.z), dz = _mm256_set1_ps(l.dz);
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i evenColumn = _mm256_set1_epi32(~1);
-  int x = x0;
-  __m256 k = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+  int x = from;
+  __m256 k = firstK8(from - x0);
   const __m256 kStep = _mm256_set1_ps(8.0f);
   for (; x + 8 <= x1; x += 8, k = _mm256_add_ps(k, kStep)) {
     __m256i pass = c.minusOne;
@@ -624,16 +630,16 @@ float nearestDepthOf(const uint32_t* zRow, int width) {
   return std::min(nearest, nearestDepthOfScalar(zRow + done, width - done));
 }
 
-// The pixels [x0, x1) of one span, specialised so the loop tests only what it must.
+// The pixels [from, x1) of a span from x0, specialised so the loop tests only what it must.
 template <bool Test, bool Write, bool Plain>
-void texturedPixels(uint32_t* scratch, uint32_t* zRow, int x0, int x1, const SpanLines& l,
+void texturedPixels(uint32_t* scratch, uint32_t* zRow, int x0, int from, int x1, const SpanLines& l,
                     const Sampler& s, const uint32_t tint[4]) {
-  int x = x0;
+  int x = from;
 #if defined(__x86_64__)
   if constexpr (Plain) {
     if (cpuHasAvx2() && !referenceKernels())
-      x = squareToView(l) ? plainPixelsAvx2<Test, Write, true>(scratch, zRow, x0, x1, l, s)
-                          : plainPixelsAvx2<Test, Write, false>(scratch, zRow, x0, x1, l, s);
+      x = squareToView(l) ? plainPixelsAvx2<Test, Write, true>(scratch, zRow, x0, from, x1, l, s)
+                          : plainPixelsAvx2<Test, Write, false>(scratch, zRow, x0, from, x1, l, s);
   }
 #endif
   for (; x < x1; ++x) {
@@ -657,7 +663,7 @@ void texturedPixels(uint32_t* scratch, uint32_t* zRow, int x0, int x1, const Spa
   }
 }
 
-using PixelsFn = void (*)(uint32_t*, uint32_t*, int, int, const SpanLines&, const Sampler&,
+using PixelsFn = void (*)(uint32_t*, uint32_t*, int, int, int, const SpanLines&, const Sampler&,
                           const uint32_t*);
 
 template <bool Plain>
@@ -670,14 +676,14 @@ PixelsFn pixelsFor(bool test, bool write) {
 // texturedPixels for a block-sampled effect span: each pixel's texel is that of its block's
 // top-left pixel, on the lines `sample` of the block's first row from column `anchor`.
 template <bool Test>
-void blockPixels(uint32_t* scratch, const uint32_t* zRow, int x0, int x1, const SpanLines& l,
-                 const SpanLines& sample, int anchor, const Sampler& s) {
-  int x = x0;
+void blockPixels(uint32_t* scratch, const uint32_t* zRow, int x0, int from, int x1,
+                 const SpanLines& l, const SpanLines& sample, int anchor, const Sampler& s) {
+  int x = from;
 #if defined(__x86_64__)
   if (cpuHasAvx2() && !referenceKernels()) {
     x = squareToView(sample)
-            ? blockPixelsAvx2<Test, true>(scratch, zRow, x0, x1, l, sample, anchor, s)
-            : blockPixelsAvx2<Test, false>(scratch, zRow, x0, x1, l, sample, anchor, s);
+            ? blockPixelsAvx2<Test, true>(scratch, zRow, x0, from, x1, l, sample, anchor, s)
+            : blockPixelsAvx2<Test, false>(scratch, zRow, x0, from, x1, l, sample, anchor, s);
   }
 #endif
   for (; x < x1; ++x) {
@@ -699,11 +705,8 @@ void texturedSpan(const TexturedSpan& t, uint32_t* scratch, uint32_t* zRow, cons
     const bool test =
         zRow && depth.test && (referenceKernels() || !nearerThanRow(l, zRow, x0, x1, y));
     const SpanLines sample = linesOf(t, t.block.anchor, blockRow(y, t.block.height));
-    if (test) {
-      blockPixels<true>(scratch, zRow, x0, x1, l, sample, t.block.anchor, *t.sampler);
-    } else {
-      blockPixels<false>(scratch, zRow, x0, x1, l, sample, t.block.anchor, *t.sampler);
-    }
+    (test ? &blockPixels<true> : &blockPixels<false>)(scratch, zRow, x0, x0, x1, l, sample,
+                                                      t.block.anchor, *t.sampler);
     return;
   }
   const SpanLines l = linesOf(t, x0, y);
@@ -714,8 +717,38 @@ void texturedSpan(const TexturedSpan& t, uint32_t* scratch, uint32_t* zRow, cons
       zRow && depth.test && (write || referenceKernels() || !nearerThanRow(l, zRow, x0, x1, y));
   const uint32_t tint[4] = {t.tex->tintR, t.tex->tintG, t.tex->tintB, 255};
   const PixelsFn pixels = t.plain ? pixelsFor<true>(test, write) : pixelsFor<false>(test, write);
-  pixels(scratch, zRow, x0, x1, l, *t.sampler, tint);
+  pixels(scratch, zRow, x0, x0, x1, l, *t.sampler, tint);
 }
+
+}  // namespace
+
+// An effect's rows one at a time, through the span loops into the thread's scratch row and then
+// the blend kernel: the pixels of drawing the effect at once, for every processor.
+void drawEffectRowsThroughScratch(const TexturedSpan& t, const EffectRow* rows, int count,
+                                  uint32_t param, uint32_t* scratch) {
+  const SpanFn blend = effectKernels().forward;
+  const uint32_t white[4] = {255, 255, 255, 255};
+  for (int i = 0; i < count; ++i) {
+    const EffectRow& r = rows[i];
+    const int from = static_cast<int>(r.part.lo), end = static_cast<int>(r.part.hi);
+    // Never written: effects only test depth.
+    uint32_t* zRow = const_cast<uint32_t*>(r.zRow);
+    if (t.block.on()) {
+      const SpanLines l = depthLinesOf(t, r.x0, r.y);
+      const bool test = zRow && !nearerThanRow(l, zRow, r.x0, end, r.y);
+      const SpanLines sample = linesOf(t, t.block.anchor, blockRow(r.y, t.block.height));
+      (test ? &blockPixels<true> : &blockPixels<false>)(scratch, zRow, r.x0, from, end, l, sample,
+                                                        t.block.anchor, *t.sampler);
+    } else {
+      const SpanLines l = linesOf(t, r.x0, r.y);
+      const bool test = zRow && !nearerThanRow(l, zRow, r.x0, end, r.y);
+      pixelsFor<true>(test, false)(scratch, zRow, r.x0, from, end, l, *t.sampler, white);
+    }
+    blend(r.row + from, scratch + from, end - from, param);
+  }
+}
+
+namespace {
 
 // What drawing a band of a textured triangle's rows reads; nothing in it changes while the rows
 // are drawn, so two threads can share it.
@@ -864,9 +897,9 @@ int bandsOf(const EffectQueue& queue) {
   return (queue.rowEnd - firstBandOf(queue) + kBandRows - 1) / kBandRows;
 }
 
-void drawEffectBands(const EffectQueue& queue, BandShare* share, int part) {
-#if defined(__x86_64__)
+void drawEffectBands(const EffectQueue& queue, BandShare* share, int part, uint32_t* scratch) {
   static_assert(kBandRows <= kMaxEffectRows);
+  const EffectRowsLoop drawRows = loops().effectRows;
   const std::vector<QueuedEffect>& effects = queue.effects;
   Surface& dst = *queue.target;
   const int firstBand = firstBandOf(queue);
@@ -914,15 +947,10 @@ void drawEffectBands(const EffectQueue& queue, BandShare* share, int part) {
           rows[static_cast<size_t>(count++)] = {dst.row(y), zRow, static_cast<int>(span.lo), y,
                                                 shown};
         }
-        drawEffectRows(e.span(), rows.data(), count, e.param);
+        drawRows(e.span(), rows.data(), count, e.param, scratch);
       }
     }
   }
-#else
-  (void)queue;
-  (void)share;
-  (void)part;
-#endif
 }
 
 // A queue drawn by both threads, sharing out its bands.
@@ -932,9 +960,9 @@ struct SharedEffects {
 };
 
 // Either part takes bands until none is left, so a part drawn late finds nothing to do.
-void sharedEffectBands(const void* context, int part, uint32_t*) {
+void sharedEffectBands(const void* context, int part, uint32_t* scratch) {
   const auto& shared = *static_cast<const SharedEffects*>(context);
-  drawEffectBands(*shared.queue, &shared.share, part);
+  drawEffectBands(*shared.queue, &shared.share, part, scratch);
 }
 
 // Whether this triangle is an effect: a plain picture blended over an opaque target, not
@@ -943,10 +971,11 @@ bool blendedEffect(bool plain, const Choice& c, const DepthUse& depth) {
   return plain && c.op == kOver && c.trans && !c.dstAlpha && !(depth.buffer && depth.write);
 }
 
-// An effect is queued where the processor has the effect loops, unless its picture is its own
-// target: it then reads rows it writes, which must be drawn in order on one thread.
+// An effect is queued (but for the reference loops, which draw everything at once), unless its
+// picture is its own target: it then reads rows it writes, which must be drawn in order on one
+// thread.
 bool isEffect(bool plain, const Choice& c, const DepthUse& depth, bool selfTextured) {
-  return blendedEffect(plain, c, depth) && !selfTextured && cpuHasAvx512() && !referenceKernels();
+  return blendedEffect(plain, c, depth) && !selfTextured && !referenceKernels();
 }
 
 // How a magnified effect is sampled (see BlockSampling): its blocks' height by its
@@ -1107,10 +1136,10 @@ void drawQueuedEffects() {
             [&](int a, int b) { return effect(a).rowEnd > effect(b).rowEnd; });
   if (g_recording) g_recording->queues->keep(queue);
   if (queue.area * 0.5 < kSplitPixels) {
-    drawEffectBands(queue, nullptr, 0);
+    drawEffectBands(queue, nullptr, 0, g_context.scratch.data());
   } else {
     SharedEffects shared{&queue, {}};
-    g_context.rows.split(&sharedEffectBands, &shared, nullptr);
+    g_context.rows.split(&sharedEffectBands, &shared, g_context.scratch.data());
   }
   queue.effects.clear();
   queue.target = nullptr;
@@ -1136,16 +1165,17 @@ void replayEffects(EffectRecording& recording, Surface& target, int bandsFromBot
     if (drawn.width != target.width || drawn.height != target.height) continue;
     EffectQueue& queue = drawn.queue;
     queue.target = &target;
+    uint32_t* scratch = g_context.scratch.data();
     if (bandsFromBottom < 0) {
-      drawEffectBands(queue, nullptr, 0);
+      drawEffectBands(queue, nullptr, 0, scratch);
     } else {
       const int bands = bandsOf(queue);
       const int fromBottom = std::min(bandsFromBottom, bands);
       BandShare bottom, top;
       bottom.taken = bands - fromBottom;  // leaves `fromBottom` bands to take
-      drawEffectBands(queue, &bottom, 1);
+      drawEffectBands(queue, &bottom, 1, scratch);
       top.taken = fromBottom;
-      drawEffectBands(queue, &top, 0);
+      drawEffectBands(queue, &top, 0, scratch);
     }
     queue.target = nullptr;
   }

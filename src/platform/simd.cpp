@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/render_state.h"
+#include "platform/spans.h"
 
 namespace platform {
 
@@ -68,6 +69,10 @@ Loops loopsFor(int64_t target) {
   Loops l;
   l.target = target;
   fillBlendLoops(target, l);
+  l.effectRows = &drawEffectRowsThroughScratch;
+#if HWY_ARCH_X86_64
+  if ((target & (HWY_AVX3 | HWY_AVX3_DL)) != 0) l.effectRows = &drawEffectRows;
+#endif
   return l;
 }
 

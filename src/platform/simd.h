@@ -24,6 +24,12 @@ using DepthRunLoop = int (*)(uint32_t* pixels, uint32_t* depthBits, int n, float
 // at 1.
 using NearestDepthLoop = int (*)(const uint32_t* zRow, int n, float& nearest);
 
+struct TexturedSpan;
+struct EffectRow;
+// The rows of one effect's band (spans.h).
+using EffectRowsLoop = void (*)(const TexturedSpan& t, const EffectRow* rows, int count,
+                                uint32_t param, uint32_t* scratch);
+
 struct Loops {
   int64_t target = 0;         // the Highway target these loops were compiled for
   RowLoop overOpaque[2]{};    // [source alpha counts]: alpha blend onto an opaque target
@@ -32,6 +38,7 @@ struct Loops {
   RowLoop copySkipping[2]{};  // [target has alpha]: copies all but clear source pixels
   DepthRunLoop depthRun = nullptr;
   NearestDepthLoop nearestDepth = nullptr;
+  EffectRowsLoop effectRows = nullptr;
 };
 
 // The loops in use, chosen at start-up from VANTOREL_SIMD and the processor.

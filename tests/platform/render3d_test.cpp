@@ -895,8 +895,6 @@ TEST_F(Render3dTest, MoreEffectsThanTheQueueHoldsAreDrawnInOrder) {
 // one queue), and drawing them again onto the picture they started from gives the same pixels,
 // also when the bands are shared out between the two threads' walks, wherever those meet.
 TEST_F(Render3dTest, RecordedEffectsDrawnAgainLeaveTheSamePixels) {
-  if (!platform::cpuHasAvx512())
-    GTEST_SKIP() << "effects are queued only where the effect loops run";
   const int picture = makeSoftTexture(120, 120, 11);
   ClearDrawScreen();
   for (size_t i = 0; i < back().pixels.size(); ++i) {
