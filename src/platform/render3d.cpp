@@ -16,10 +16,6 @@
 #include <limits>
 #include <numbers>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 #include "platform/blend.h"
 #include "platform/context.h"
 #include "platform/platform.h"
@@ -422,196 +418,6 @@ inline uint32_t shade(uint32_t texel, const uint32_t m[4]) {
                   div255(greenOf(texel) * m[1]), div255(blueOf(texel) * m[2]));
 }
 
-#if defined(__x86_64__)
-// SpanLines' value + k step at eight pixels.
-VANTOREL_AVX2 inline __m256 lineAt8(__m256 value, __m256 step, __m256 k) {
-  return _mm256_add_ps(value, _mm256_mul_ps(k, step));
-}
-
-// holdWithin, then rounded down, on eight lanes.
-VANTOREL_AVX2 inline __m256i holdTexel8(__m256 x, __m256 zero, __m256 last) {
-  return _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(x, zero), last));
-}
-
-// What every group of eight of one span uses, worked out once for the span.
-struct SpanConstants8 {
-  __m256i opaque, far, minusOne, eight, two, one, lastBase, width;
-  __m256 zero, unit, lastU, lastV;
-};
-
-VANTOREL_AVX2 inline SpanConstants8 spanConstants8(const Sampler& s) {
-  SpanConstants8 c;
-  c.opaque = _mm256_set1_epi32(static_cast<int>(s.forceOpaque));
-  c.far = _mm256_set1_epi32(static_cast<int>(DepthBuffer::kFarBits));
-  c.minusOne = _mm256_set1_epi32(-1);
-  c.eight = _mm256_set1_epi32(8);
-  c.two = _mm256_set1_epi32(2);
-  c.one = _mm256_set1_epi32(1);
-  c.lastBase = _mm256_set1_epi32(s.width - 8);
-  c.width = _mm256_set1_epi32(s.width);
-  c.zero = _mm256_setzero_ps();
-  c.unit = _mm256_set1_ps(1.0f);
-  c.lastU = _mm256_set1_ps(s.lastU);
-  c.lastV = _mm256_set1_ps(s.lastV);
-  VANTOREL_KEEP(c.minusOne);
-  VANTOREL_KEEP(c.eight);
-  VANTOREL_KEEP(c.two);
-  VANTOREL_KEEP(c.zero);
-  VANTOREL_KEEP(c.unit);
-  VANTOREL_KEEP(c.lastU);
-  VANTOREL_KEEP(c.lastV);
-  return c;
-}
-
-// The texels of eight pixels at columns `column` and rows `texelRow`: where they lie within eight
-// columns of one or two neighbouring rows (a magnified picture), row loads and permutes stand in
-// for the gather. `firstColumnLane` and `firstRowLane` (each all 0 or all 7) pick the lanes that
-// hold the smallest column and row; OneRow: every lane is on one texel row. `pass` marks the
-// lanes that are wanted.
-template <bool OneRow>
-VANTOREL_AVX2 inline __m256i texelsAt8(const int* pixels, int width, int height,
-                                       const SpanConstants8& c, __m256i firstColumnLane,
-                                       __m256i firstRowLane, __m256i column, __m256i texelRow,
-                                       __m256i pass) {
-  if (width >= 8) {
-    const __m256i base =
-        _mm256_min_epi32(_mm256_permutevar8x32_epi32(column, firstColumnLane), c.lastBase);
-    const __m256i top = OneRow ? texelRow : _mm256_permutevar8x32_epi32(texelRow, firstRowLane);
-    const __m256i index = _mm256_sub_epi32(column, base);
-    const __m256i down = _mm256_sub_epi32(texelRow, top);
-    __m256i near =
-        _mm256_and_si256(_mm256_cmpgt_epi32(index, c.minusOne), _mm256_cmpgt_epi32(c.eight, index));
-    if constexpr (!OneRow) {
-      near = _mm256_and_si256(near, _mm256_and_si256(_mm256_cmpgt_epi32(down, c.minusOne),
-                                                     _mm256_cmpgt_epi32(c.two, down)));
-    }
-    if (_mm256_movemask_epi8(_mm256_andnot_si256(near, pass)) == 0) {
-      const int* topRow = pixels + static_cast<ptrdiff_t>(_mm256_cvtsi256_si32(top)) * width +
-                          _mm256_cvtsi256_si32(base);
-      __m256i texels = _mm256_permutevar8x32_epi32(
-          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(topRow)), index);
-      if constexpr (!OneRow) {
-        // The next row is read whether or not a lane wants it (the picture's last row reads
-        // itself again): a branch on it would go each way by turns as a span crosses texel rows.
-        const __m256i below = _mm256_and_si256(_mm256_cmpeq_epi32(down, c.one), pass);
-        const int* nextRow = _mm256_cvtsi256_si32(top) + 1 < height ? topRow + width : topRow;
-        const __m256i lower = _mm256_permutevar8x32_epi32(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(nextRow)), index);
-        texels = _mm256_blendv_epi8(texels, lower, below);
-      }
-      return texels;
-    }
-  }
-  const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(texelRow, c.width), column);
-  return _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), pixels, index, pass, 4);
-}
-
-// A span's lines for its texel positions, as vectors: the texels of eight pixels at a time, pixel
-// k of the lines at each lane of `k`, the lanes not in `pass` left out. SquareToView:
-// squareToView(l), so one division and one texel row serve the whole span.
-template <bool SquareToView>
-struct TexelLines8 {
-  __m256 q, dq, u, du, v, dv, spanW;
-  __m256i firstColumnLane, firstRowLane, spanRow;
-
-  VANTOREL_AVX2 TexelLines8(const SpanLines& l, const Sampler& s)
-      : q(_mm256_set1_ps(l.q)),
-        dq(_mm256_set1_ps(l.dq)),
-        u(_mm256_set1_ps(l.u)),
-        du(_mm256_set1_ps(l.du)),
-        v(_mm256_set1_ps(l.v)),
-        dv(_mm256_set1_ps(l.dv)),
-        spanW(_mm256_set1_ps(wAt(l, 0.0f))),
-        firstColumnLane(_mm256_set1_epi32(growsAlong(l.u, l.du, l.q, l.dq) ? 0 : 7)),
-        firstRowLane(_mm256_set1_epi32(growsAlong(l.v, l.dv, l.q, l.dq) ? 0 : 7)),
-        spanRow(_mm256_set1_epi32(firstTexelRow(l, s))) {}
-
-  VANTOREL_AVX2 __m256i texelsAt(__m256 k, __m256i pass, const Sampler& s,
-                                 const SpanConstants8& c) const {
-    const __m256 w = SquareToView ? spanW : _mm256_div_ps(c.unit, lineAt8(q, dq, k));
-    const __m256i column = holdTexel8(_mm256_mul_ps(lineAt8(u, du, k), w), c.zero, c.lastU);
-    const __m256i texelRow =
-        SquareToView ? spanRow : holdTexel8(_mm256_mul_ps(lineAt8(v, dv, k), w), c.zero, c.lastV);
-    return texelsAt8<SquareToView>(reinterpret_cast<const int*>(s.pixels), s.width, s.height, c,
-                                   firstColumnLane, firstRowLane, column, texelRow, pass);
-  }
-};
-
-// The pixel numbers k of the eight pixels from pixel `first` of a span on: whole numbers, exact.
-VANTOREL_AVX2 inline __m256 firstK8(int first) {
-  return _mm256_add_ps(_mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7),
-                       _mm256_set1_ps(static_cast<float>(first)));
-}
-
-// Eight plain pixels at a time: depth test, texel fetch, depth write, each step the scalar
-// loop's own. SquareToView: squareToView(l), so one division and one texel row serve the span.
-// Returns where it stopped.
-template <bool Test, bool Write, bool SquareToView>
-VANTOREL_AVX2 int plainPixelsAvx2(uint32_t* scratch, uint32_t* zRow, int x0, int from, int x1,
-                                  const SpanLines& l, const Sampler& s) {
-  const SpanConstants8 c = spanConstants8(s);
-  const TexelLines8<SquareToView> texelLines(l, s);
-  const __m256 z = _mm256_set1_ps(l.z), dz = _mm256_set1_ps(l.dz);
-  int x = from;
-  // k holds whole numbers far below 2^24: adding 8 is exact.
-  __m256 k = firstK8(from - x0);
-  const __m256 kStep = _mm256_set1_ps(8.0f);
-  for (; x + 8 <= x1; x += 8, k = _mm256_add_ps(k, kStep)) {
-    const __m256 zf = _mm256_min_ps(_mm256_max_ps(lineAt8(z, dz, k), c.zero), c.unit);
-    __m256i pass = c.minusOne;
-    if constexpr (Test) {
-      const __m256i stored = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(zRow + x));
-      pass = _mm256_castps_si256(
-          _mm256_cmp_ps(zf, _mm256_castsi256_ps(_mm256_xor_si256(stored, c.far)), _CMP_LE_OQ));
-    }
-    const __m256i texels = texelLines.texelsAt(k, pass, s, c);
-    const __m256i src = _mm256_and_si256(_mm256_or_si256(texels, c.opaque), pass);
-    if constexpr (Write) {
-      const __m256i shown = _mm256_xor_si256(
-          _mm256_cmpeq_epi32(_mm256_srli_epi32(src, 24), _mm256_setzero_si256()), c.minusOne);
-      _mm256_maskstore_epi32(reinterpret_cast<int*>(zRow + x), shown,
-                             _mm256_xor_si256(_mm256_castps_si256(zf), c.far));
-    }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(scratch + x), src);
-  }
-  return x;
-}
-
-// plainPixelsAvx2 for a block-sampled effect span (see BlockSampling), which never writes depth:
-// the depths from the span's own lines `l`, the texels from `sample`, the lines of the block's
-// sample row from column `anchor`. SquareToView: squareToView(sample).
-template <bool Test, bool SquareToView>
-VANTOREL_AVX2 int blockPixelsAvx2(uint32_t* scratch, const uint32_t* zRow, int x0, int from, int x1,
-                                  const SpanLines& l, const SpanLines& sample, int anchor,
-                                  const Sampler& s) {
-  const SpanConstants8 c = spanConstants8(s);
-  const TexelLines8<SquareToView> texelLines(sample, s);
-  const __m256 z = _mm256_set1_ps(l.z), dz = _mm256_set1_ps(l.dz);
-  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256i evenColumn = _mm256_set1_epi32(~1);
-  int x = from;
-  __m256 k = firstK8(from - x0);
-  const __m256 kStep = _mm256_set1_ps(8.0f);
-  for (; x + 8 <= x1; x += 8, k = _mm256_add_ps(k, kStep)) {
-    __m256i pass = c.minusOne;
-    if constexpr (Test) {
-      const __m256 zf = _mm256_min_ps(_mm256_max_ps(lineAt8(z, dz, k), c.zero), c.unit);
-      const __m256i stored = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(zRow + x));
-      pass = _mm256_castps_si256(
-          _mm256_cmp_ps(zf, _mm256_castsi256_ps(_mm256_xor_si256(stored, c.far)), _CMP_LE_OQ));
-    }
-    // Each pixel's block sample, as a step from the anchor: whole numbers, exact in float.
-    const __m256 kSample = _mm256_cvtepi32_ps(_mm256_sub_epi32(
-        _mm256_and_si256(_mm256_add_epi32(_mm256_set1_epi32(x), lanes), evenColumn),
-        _mm256_set1_epi32(anchor)));
-    const __m256i texels = texelLines.texelsAt(kSample, pass, s, c);
-    const __m256i src = _mm256_and_si256(_mm256_or_si256(texels, c.opaque), pass);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(scratch + x), src);
-  }
-  return x;
-}
-#endif
-
 // The nearest of `width` stored depths, as the depth test reads them: -infinity where one is
 // NaN, which no depth passes.
 float nearestDepthOfScalar(const uint32_t* zRow, int width) {
@@ -635,13 +441,11 @@ template <bool Test, bool Write, bool Plain>
 void texturedPixels(uint32_t* scratch, uint32_t* zRow, int x0, int from, int x1, const SpanLines& l,
                     const Sampler& s, const uint32_t tint[4]) {
   int x = from;
-#if defined(__x86_64__)
   if constexpr (Plain) {
-    if (cpuHasAvx2() && !referenceKernels())
-      x = squareToView(l) ? plainPixelsAvx2<Test, Write, true>(scratch, zRow, x0, from, x1, l, s)
-                          : plainPixelsAvx2<Test, Write, false>(scratch, zRow, x0, from, x1, l, s);
+    if (!referenceKernels()) {
+      x = loops().plainSpan[Test][Write][squareToView(l)](scratch, zRow, x0, from, x1, l, s);
+    }
   }
-#endif
   for (; x < x1; ++x) {
     const auto k = static_cast<float>(x - x0);
     const float zf = depthAt(l, k);
@@ -679,13 +483,10 @@ template <bool Test>
 void blockPixels(uint32_t* scratch, const uint32_t* zRow, int x0, int from, int x1,
                  const SpanLines& l, const SpanLines& sample, int anchor, const Sampler& s) {
   int x = from;
-#if defined(__x86_64__)
-  if (cpuHasAvx2() && !referenceKernels()) {
-    x = squareToView(sample)
-            ? blockPixelsAvx2<Test, true>(scratch, zRow, x0, from, x1, l, sample, anchor, s)
-            : blockPixelsAvx2<Test, false>(scratch, zRow, x0, from, x1, l, sample, anchor, s);
+  if (!referenceKernels()) {
+    x = loops().blockSpan[Test][squareToView(sample)](scratch, zRow, x0, from, x1, l, sample,
+                                                      anchor, s);
   }
-#endif
   for (; x < x1; ++x) {
     uint32_t src = 0;
     if (!Test ||

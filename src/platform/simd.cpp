@@ -16,6 +16,7 @@ namespace platform {
 
 // Each vector loop source fills in its part of a target's table.
 void fillBlendLoops(int64_t target, Loops& loops);
+void fillSpanLoops(int64_t target, Loops& loops);
 
 namespace {
 
@@ -69,6 +70,7 @@ Loops loopsFor(int64_t target) {
   Loops l;
   l.target = target;
   fillBlendLoops(target, l);
+  fillSpanLoops(target, l);
   l.effectRows = &drawEffectRowsThroughScratch;
 #if HWY_ARCH_X86_64
   if ((target & (HWY_AVX3 | HWY_AVX3_DL)) != 0) l.effectRows = &drawEffectRows;

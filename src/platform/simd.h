@@ -26,6 +26,16 @@ using NearestDepthLoop = int (*)(const uint32_t* zRow, int n, float& nearest);
 
 struct TexturedSpan;
 struct EffectRow;
+struct SpanLines;
+struct Sampler;
+// The first whole vectors from `from` of a plain textured span from x0 into the scratch row
+// (render3d.cpp's texturedPixels); returns where they end.
+using PlainSpanLoop = int (*)(uint32_t* scratch, uint32_t* zRow, int x0, int from, int x1,
+                              const SpanLines& l, const Sampler& s);
+// The same for a block-sampled effect span (blockPixels).
+using BlockSpanLoop = int (*)(uint32_t* scratch, const uint32_t* zRow, int x0, int from, int x1,
+                              const SpanLines& l, const SpanLines& sample, int anchor,
+                              const Sampler& s);
 // The rows of one effect's band (spans.h).
 using EffectRowsLoop = void (*)(const TexturedSpan& t, const EffectRow* rows, int count,
                                 uint32_t param, uint32_t* scratch);
@@ -38,6 +48,8 @@ struct Loops {
   RowLoop copySkipping[2]{};  // [target has alpha]: copies all but clear source pixels
   DepthRunLoop depthRun = nullptr;
   NearestDepthLoop nearestDepth = nullptr;
+  PlainSpanLoop plainSpan[2][2][2]{};  // [depth tested][depth written][square to the view]
+  BlockSpanLoop blockSpan[2][2]{};     // [depth tested][square to the view]
   EffectRowsLoop effectRows = nullptr;
 };
 
