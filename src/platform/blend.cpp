@@ -95,14 +95,6 @@ const ReciprocalTable g_reciprocalTable;
 
 const uint64_t* const kReciprocal = g_reciprocalTable.m;
 
-bool cpuHasAvx2() {
-  return simdAtLeastAvx2();
-}
-
-bool cpuHasAvx512() {
-  return simdAtLeastAvx512();
-}
-
 void useReferenceKernels(bool on) {
   finishEffects();  // the queue was made with the loops in use until now
   g_reference = on;

@@ -120,12 +120,8 @@ inline bool skipsClear(const Choice& c) {
   return c.trans && c.op != kCopy;
 }
 
-// Whether the loops chosen at start-up (simd.h) may take the hand-written AVX2 and AVX-512 paths
-// of the 3D pipeline; they give the same pixels as those that do not.
-bool cpuHasAvx2();
-bool cpuHasAvx512();
+// The hand-written AVX-512 effect loops (effect_spans.cpp), taken only under the AVX-512 target.
 #if defined(__x86_64__)
-#define VANTOREL_AVX2 __attribute__((target("avx2,fma")))
 #define VANTOREL_AVX512 __attribute__((target("avx2,fma,avx512f,avx512bw,avx512dq,avx512vl")))
 // Keeps a vector loop constant in a register: without it the compiler builds some of them afresh
 // from immediates in every pass of a loop.

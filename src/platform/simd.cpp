@@ -134,20 +134,4 @@ void useSimdTarget(int64_t target) {
   g_loops = loopsFor(target);
 }
 
-bool simdAtLeastAvx2() {
-#if HWY_ARCH_X86
-  return (g_loops.target & (HWY_AVX2 | HWY_AVX3 | HWY_AVX3_DL)) != 0;
-#else
-  return false;
-#endif
-}
-
-bool simdAtLeastAvx512() {
-#if HWY_ARCH_X86
-  return (g_loops.target & (HWY_AVX3 | HWY_AVX3_DL)) != 0;
-#else
-  return false;
-#endif
-}
-
 }  // namespace platform

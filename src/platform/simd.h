@@ -82,8 +82,4 @@ std::string simdTargetName(int64_t target);
 // effects are drawn first with the loops they were queued under.
 void useSimdTarget(int64_t target);
 
-// Whether the chosen loops may use the hand-written AVX2 and AVX-512 paths that remain.
-bool simdAtLeastAvx2();
-bool simdAtLeastAvx512();
-
 }  // namespace platform
