@@ -6,7 +6,7 @@
 
 #include "platform/backend.h"
 #include "platform/platform.h"
-#include "platform/simd.h"
+#include "platform/render/simd.h"
 
 namespace platform {
 namespace {

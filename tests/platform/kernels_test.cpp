@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/blend.h"
-#include "platform/context.h"
 #include "platform/platform.h"
-#include "platform/simd.h"
+#include "platform/render/blend.h"
+#include "platform/render/context.h"
+#include "platform/render/simd.h"
 #include "platform/surface.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/blend.h"
-#include "platform/context.h"
 #include "platform/platform.h"
+#include "platform/render/blend.h"
+#include "platform/render/context.h"
+#include "platform/render/simd.h"
 #include "platform/render_state.h"
-#include "platform/simd.h"
 #include "platform/surface.h"
 #include "support/alloc_counter.h"
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/row_helper.h"
+#include "platform/render/row_helper.h"
 
 namespace {
 

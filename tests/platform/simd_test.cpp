@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/simd.h"
+#include "platform/render/simd.h"
 
 namespace {
 

@@ -3,6 +3,9 @@
 // start-up, from the best set the processor runs and `VANTOREL_SIMD` allows. All of them give the
 // same pixels as the plain scalar loops.
 #pragma once
+#if !defined(VANTOREL_PLATFORM_INTERNAL)
+#error "internal to src/platform: other folders include platform/platform.h"
+#endif
 
 #include <cstdint>
 #include <string>

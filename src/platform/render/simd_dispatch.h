@@ -1,6 +1,9 @@
 // For the vector loop sources only, after hwy/highway.h: the entry of a Highway dispatch table
 // (HWY_EXPORT) for one target, so that the one choice made in simd.cpp picks every table's entry.
 #pragma once
+#if !defined(VANTOREL_PLATFORM_INTERNAL)
+#error "internal to src/platform: other folders include platform/platform.h"
+#endif
 
 #include <bit>
 #include <cstddef>

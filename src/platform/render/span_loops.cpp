@@ -4,14 +4,14 @@
 // render3d.cpp. Each pixel does the scalar loop's float operations in the same order (no fused
 // steps), so every target draws the same pixels.
 #undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "platform/span_loops.cpp"
+#define HWY_TARGET_INCLUDE "platform/render/span_loops.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
-#include "platform/context.h"
-#include "platform/simd.h"
-#include "platform/simd_dispatch.h"
-#include "platform/spans.h"
+#include "platform/render/context.h"
+#include "platform/render/simd.h"
+#include "platform/render/simd_dispatch.h"
+#include "platform/render/spans.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace platform {

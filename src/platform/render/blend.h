@@ -2,11 +2,14 @@
 // shapes, text and 3D spans all go through, chosen once per draw call for its (mode, source
 // alpha use, target alpha), the way SDL's blit map picks its loops.
 #pragma once
+#if !defined(VANTOREL_PLATFORM_INTERNAL)
+#error "internal to src/platform: other folders include platform/platform.h"
+#endif
 
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/context.h"
+#include "platform/render/context.h"
 
 namespace platform {
 

@@ -1,10 +1,10 @@
 // The blend kernels: plain loops over plot() for every (op, trans, target alpha), with the vector
 // loops of blend_loops.cpp for the rows that carry most of a frame, which give the same pixels.
-#include "platform/blend.h"
+#include "platform/render/blend.h"
 
 #include <algorithm>
 
-#include "platform/simd.h"
+#include "platform/render/simd.h"
 
 namespace platform {
 namespace {

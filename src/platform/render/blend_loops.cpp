@@ -2,16 +2,16 @@
 // compiled for every instruction set it offers here (foreach_target.h); simd.cpp picks one set.
 // Each does plot()'s arithmetic bit for bit on whole vectors and returns how many pixels it did.
 #undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "platform/blend_loops.cpp"
+#define HWY_TARGET_INCLUDE "platform/render/blend_loops.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
 #include <limits>
 #include <type_traits>
 
-#include "platform/context.h"
-#include "platform/simd.h"
-#include "platform/simd_dispatch.h"
+#include "platform/render/context.h"
+#include "platform/render/simd.h"
+#include "platform/render/simd_dispatch.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace platform {

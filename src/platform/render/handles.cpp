@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/context.h"
 #include "platform/platform.h"
+#include "platform/render/context.h"
 
 namespace platform {
 

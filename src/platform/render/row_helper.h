@@ -2,6 +2,9 @@
 // the caller and one by the helper at the same time. Each row is drawn by one thread with the
 // same loops, so the pixels do not depend on which thread drew them.
 #pragma once
+#if !defined(VANTOREL_PLATFORM_INTERNAL)
+#error "internal to src/platform: other folders include platform/platform.h"
+#endif
 
 #include <atomic>
 #include <cstdint>

@@ -10,7 +10,7 @@
 #include <ctime>
 #include <utility>
 
-#include "platform/pad_mapping.h"
+#include "platform/backend/pad_mapping.h"
 
 namespace platform {
 namespace {

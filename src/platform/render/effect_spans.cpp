@@ -14,9 +14,9 @@
 #include <immintrin.h>
 #endif
 
-#include "platform/blend.h"
-#include "platform/context.h"
-#include "platform/spans.h"
+#include "platform/render/blend.h"
+#include "platform/render/context.h"
+#include "platform/render/spans.h"
 
 namespace platform {
 

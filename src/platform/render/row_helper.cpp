@@ -1,4 +1,4 @@
-#include "platform/row_helper.h"
+#include "platform/render/row_helper.h"
 
 #include <sched.h>
 

@@ -16,11 +16,11 @@
 #include <limits>
 #include <numbers>
 
-#include "platform/blend.h"
-#include "platform/context.h"
 #include "platform/platform.h"
-#include "platform/simd.h"
-#include "platform/spans.h"
+#include "platform/render/blend.h"
+#include "platform/render/context.h"
+#include "platform/render/simd.h"
+#include "platform/render/spans.h"
 
 namespace platform {
 namespace {

@@ -1,13 +1,16 @@
 // What the 3D pipeline's textured spans read and how they walk, shared by the general span loops
 // and the effect loops (effect_spans.cpp).
 #pragma once
+#if !defined(VANTOREL_PLATFORM_INTERNAL)
+#error "internal to src/platform: other folders include platform/platform.h"
+#endif
 
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
-#include "platform/context.h"
+#include "platform/render/context.h"
 #include "platform/surface.h"
 
 namespace platform {

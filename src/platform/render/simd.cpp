@@ -1,7 +1,7 @@
 // The one place the vector loops are chosen: at start-up, the best instruction set that is
 // compiled in, that the processor runs and that VANTOREL_SIMD allows, the way SDL's blitter picks
 // its inner loops once.
-#include "platform/simd.h"
+#include "platform/render/simd.h"
 
 #include <hwy/highway.h>
 
@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/render/spans.h"
 #include "platform/render_state.h"
-#include "platform/spans.h"
 
 namespace platform {
 
