@@ -112,7 +112,6 @@ HWY_INLINE V16 weightsOf(V32 s, uint32_t param) {
 // overOpaque with weights a (16-bit lane pairs, 0..255): 0 leaves the colour, 255 takes the
 // source's; the result is opaque.
 HWY_INLINE V32 overOpaqueOf(V32 s, V32 dst, V16 a) {
-  const D32 d;
   const D16 d16;
   const V16 na = hn::Sub(hn::Set(d16, 255), a);
   const V16 rb = div255x(hn::Add(hn::Mul(bytePairs<0>(s), a), hn::Mul(bytePairs<0>(dst), na)));
