@@ -71,7 +71,6 @@ Loops loopsFor(int64_t target) {
   l.target = target;
   fillBlendLoops(target, l);
   fillSpanLoops(target, l);
-  l.effectRows = &drawEffectRowsThroughScratch;
 #if HWY_ARCH_X86_64
   if ((target & (HWY_AVX3 | HWY_AVX3_DL)) != 0) l.effectRows = &drawEffectRows;
 #endif

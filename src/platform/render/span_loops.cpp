@@ -12,6 +12,8 @@
 #include "platform/render/simd.h"
 #include "platform/render/simd_dispatch.h"
 #include "platform/render/spans.h"
+// After highway.h, once per target.
+#include "platform/render/pixel_ops-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace platform {
@@ -19,7 +21,12 @@ namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
 #if HWY_TARGET == HWY_SCALAR
-// One lane is the plain loop itself: it does every pixel (see blend_loops.cpp).
+// One lane is the plain loop itself: it does every pixel (see blend_loops.cpp), and effects go
+// through it too.
+void effectRowsLoop(const TexturedSpan& t, const EffectRow* rows, int count, uint32_t param,
+                    uint32_t* scratch) {
+  drawEffectRowsThroughScratch(t, rows, count, param, scratch);
+}
 template <bool Test, bool Write, bool SquareToView>
 int plainSpanLoop(uint32_t*, uint32_t*, int, int from, int, const SpanLines&, const Sampler&) {
   return from;
@@ -30,9 +37,6 @@ int blockSpanLoop(uint32_t*, const uint32_t*, int, int from, int, const SpanLine
   return from;
 }
 #else
-using D32 = hn::ScalableTag<uint32_t>;
-using DI = hn::Repartition<int32_t, D32>;
-using DF = hn::Repartition<float, D32>;
 using VI = hn::Vec<DI>;
 using VF = hn::Vec<DF>;
 
@@ -190,6 +194,147 @@ int blockSpanLoop(uint32_t* scratch, const uint32_t* zRow, int x0, int from, int
   }
   return x;
 }
+
+// One row of a block-sampled effect's band: its part [lo, hi), its depth line from x0, and whether
+// it is depth tested at all.
+struct BlockRow {
+  uint32_t* row;
+  const uint32_t* zRow;
+  int x0, lo, hi;
+  bool tested;
+  float z, dz;
+};
+
+// Blends a vector of source pixels (forceOpaque applied) over the pixels from column x of a row,
+// where they lie within its part, are not clear and pass the depth test: the pixels of blockPixels
+// and the blend kernel. A vector that reaches past the part is read and written through a buffer,
+// so that nothing outside the row's part is touched.
+HWY_INLINE void blendIntoRow(V32 src, const BlockRow& r, int x, uint32_t param) {
+  const D32 d;
+  const DI di;
+  const DF df;
+  const int lanes = static_cast<int>(hn::Lanes(d));
+  if (x >= r.hi || x + lanes <= r.lo) return;
+  const VI column = hn::Add(hn::Set(di, x), hn::Iota(di, 0));
+  const auto inPart =
+      hn::And(hn::Gt(column, hn::Set(di, r.lo - 1)), hn::Lt(column, hn::Set(di, r.hi)));
+  auto pass =
+      hn::And(hn::RebindMask(d, inPart), hn::Ne(hn::And(src, hn::Set(d, kOpaque)), hn::Zero(d)));
+  if (hn::AllFalse(d, pass)) return;
+  uint32_t* at = r.row + x;
+  const uint32_t* zAt = r.zRow ? r.zRow + x : nullptr;
+  // The blended pixels, from the row's pixels and depths as read from `pixels` and `depths`.
+  const auto blended = [&](const uint32_t* pixels, const uint32_t* depths) {
+    const V32 old = hn::LoadU(d, pixels);
+    auto shown = pass;
+    if (r.tested) {
+      const VF k = hn::ConvertTo(df, hn::Sub(column, hn::Set(di, r.x0)));
+      const VF zf = holdWithinV(lineAt(hn::Set(df, r.z), hn::Set(df, r.dz), k), hn::Set(df, 1.0f));
+      shown = hn::And(shown, hn::RebindMask(d, depthPasses(zf, depths)));
+    }
+    return hn::IfThenElse(shown, overOpaqueOf(src, old, weightsOf<true>(src, param)), old);
+  };
+  if (x >= r.lo && x + lanes <= r.hi) return hn::StoreU(blended(at, zAt), d, at);
+  constexpr size_t kMax = HWY_MAX_BYTES / sizeof(uint32_t);
+  alignas(HWY_MAX_BYTES) uint32_t pixels[kMax] = {};
+  alignas(HWY_MAX_BYTES) uint32_t depths[kMax] = {};
+  const int first = std::max(r.lo, x) - x, end = std::min(r.hi, x + lanes) - x;
+  std::copy(at + first, at + end, pixels + first);
+  if (r.tested) std::copy(zAt + first, zAt + end, depths + first);
+  hn::StoreU(blended(pixels, depths), d, pixels);
+  std::copy(pixels + first, pixels + end, at + first);
+}
+
+// The rows of a block-sampled effect that share a sample row: its texels are fetched once, one
+// sample for every two columns, on `sample`, the sample row's lines from column `anchor`, and
+// each sample is blended over the two columns of its block in every row.
+template <bool SquareToView>
+void blockRowsSharing(const Sampler& s, int anchor, const SpanLines& sample, const BlockRow* rows,
+                      int count, uint32_t param) {
+  const D32 d;
+  const DI di;
+  const DF df;
+  const int lanes = static_cast<int>(hn::Lanes(d));
+  int lo = rows[0].lo, hi = rows[0].hi;
+  for (int i = 1; i < count; ++i) {
+    lo = std::min(lo, rows[i].lo);
+    hi = std::max(hi, rows[i].hi);
+  }
+  const TexelLines<SquareToView> texelLines(sample, s);
+  const VI lane = hn::Iota(di, 0);
+  const VI twice = hn::Add(lane, lane);
+  // Each half of the samples, every one doubled, covers a vector of columns.
+  const auto leftHalf = hn::IndicesFromVec(di, hn::ShiftRight<1>(lane));
+  const auto rightHalf =
+      hn::IndicesFromVec(di, hn::Add(hn::Set(di, lanes / 2), hn::ShiftRight<1>(lane)));
+  const V32 opaque = hn::Set(d, s.forceOpaque);
+  const auto every = hn::Eq(lane, lane);
+  for (int x = blockColumn(lo); x < hi; x += 2 * lanes) {
+    // x - anchor is even: lane i samples column x + 2 i, exactly.
+    const VF k = hn::ConvertTo(df, hn::Add(hn::Set(di, x - anchor), twice));
+    const VI texels = hn::BitCast(di, texelLines.texelsAt(k, every, s));
+    const V32 left = hn::Or(hn::BitCast(d, hn::TableLookupLanes(texels, leftHalf)), opaque);
+    const V32 right = hn::Or(hn::BitCast(d, hn::TableLookupLanes(texels, rightHalf)), opaque);
+    for (int i = 0; i < count; ++i) {
+      blendIntoRow(left, rows[i], x, param);
+      blendIntoRow(right, rows[i], x + lanes, param);
+    }
+  }
+}
+
+// One row of an effect sampled at every pixel, on its own lines `l` from x0: sampled, tested and
+// blended a vector at a time, with no scratch row.
+template <bool SquareToView>
+void effectRow(const Sampler& s, const SpanLines& l, const BlockRow& r, uint32_t param) {
+  const DI di;
+  const DF df;
+  const int lanes = static_cast<int>(hn::Lanes(di));
+  const TexelLines<SquareToView> texelLines(l, s);
+  const VI lane = hn::Iota(di, 0);
+  const auto every = hn::Eq(lane, lane);
+  const V32 opaque = hn::Set(D32(), s.forceOpaque);
+  for (int x = r.lo; x < r.hi; x += lanes) {
+    // Lanes past the part are fetched too: their positions are held within the picture.
+    const VF k = hn::ConvertTo(df, hn::Add(hn::Set(di, x - r.x0), lane));
+    blendIntoRow(hn::Or(texelLines.texelsAt(k, every, s), opaque), r, x, param);
+  }
+}
+
+// A band's rows of one effect: block-sampled ones sharing each sample row's texels, the others
+// row by row.
+void effectRowsLoop(const TexturedSpan& t, const EffectRow* rows, int count, uint32_t param,
+                    uint32_t*) {
+  count = std::min(count, kMaxEffectRows);
+  if (!t.block.on()) {
+    for (int i = 0; i < count; ++i) {
+      const EffectRow& r = rows[i];
+      const SpanLines l = linesOf(t, r.x0, r.y);
+      const int hi = static_cast<int>(r.part.hi);
+      const bool tested = r.zRow && !nearerThanRow(l, r.zRow, r.x0, hi, r.y);
+      const BlockRow row{r.row, r.zRow, r.x0, static_cast<int>(r.part.lo), hi, tested, l.z, l.dz};
+      (squareToView(l) ? &effectRow<true> : &effectRow<false>)(*t.sampler, l, row, param);
+    }
+    return;
+  }
+  BlockRow band[kMaxEffectRows];
+  for (int i = 0; i < count; ++i) {
+    const EffectRow& r = rows[i];
+    const SpanLines l = depthLinesOf(t, r.x0, r.y);
+    const int hi = static_cast<int>(r.part.hi);
+    const bool tested = r.zRow && !nearerThanRow(l, r.zRow, r.x0, hi, r.y);
+    band[i] = {r.row, r.zRow, r.x0, static_cast<int>(r.part.lo), hi, tested, l.z, l.dz};
+  }
+  for (int i = 0; i < count;) {
+    const int sampleRow = blockRow(rows[i].y, t.block.height);
+    int n = 1;
+    while (i + n < count && blockRow(rows[i + n].y, t.block.height) == sampleRow) ++n;
+    const SpanLines sample = linesOf(t, t.block.anchor, sampleRow);
+    (squareToView(sample)
+         ? &blockRowsSharing<true>
+         : &blockRowsSharing<false>)(*t.sampler, t.block.anchor, sample, band + i, n, param);
+    i += n;
+  }
+}
 #endif
 
 void FillSpanLoops(Loops* loops) {
@@ -205,6 +350,7 @@ void FillSpanLoops(Loops* loops) {
   loops->blockSpan[0][1] = &blockSpanLoop<false, true>;
   loops->blockSpan[1][0] = &blockSpanLoop<true, false>;
   loops->blockSpan[1][1] = &blockSpanLoop<true, true>;
+  loops->effectRows = &effectRowsLoop;
 }
 
 }  // namespace HWY_NAMESPACE
