@@ -205,44 +205,72 @@ struct BlockRow {
   float z, dz;
 };
 
-// Blends a vector of source pixels (forceOpaque applied) over the pixels from column x of a row,
-// where they lie within its part, are not clear and pass the depth test: the pixels of blockPixels
-// and the blend kernel. A vector that reaches past the part is read and written through a buffer,
-// so that nothing outside the row's part is touched.
-HWY_INLINE void blendIntoRow(V32 src, const BlockRow& r, int x, uint32_t param) {
+// The pixels of `old` that `shown` marks, blended under the source: the blend kernel's pixels.
+// Solid texels at full weight are the source itself, as the kernels copy them.
+HWY_INLINE V32 blendShown(V32 src, V32 old, hn::Mask<D32> shown, uint32_t param) {
   const D32 d;
-  const DI di;
+  const V32 opaque = hn::Set(d, kOpaque);
+  if (param == 255 &&
+      hn::AllTrue(d, hn::Or(hn::Not(shown), hn::Eq(hn::And(src, opaque), opaque)))) {
+    return hn::IfThenElse(shown, src, old);
+  }
+  return hn::IfThenElse(shown, overOpaqueOf(src, old, weightsOf<true>(src, param)), old);
+}
+
+// The lanes of `shown` whose pixels (columns `column` of row r) pass the depth test against the
+// stored depths read from `depths`.
+HWY_INLINE hn::Mask<D32> nearEnough(hn::Mask<D32> shown, const BlockRow& r, VI column,
+                                    const uint32_t* depths) {
   const DF df;
+  const VF k = hn::ConvertTo(df, hn::Sub(column, hn::Set(DI(), r.x0)));
+  const VF zf = holdWithinV(lineAt(hn::Set(df, r.z), hn::Set(df, r.dz), k), hn::Set(df, 1.0f));
+  return hn::And(shown, hn::RebindMask(D32(), depthPasses(zf, depths)));
+}
+
+// blendIntoRow for a vector that reaches past the row's part, through a buffer, so that nothing
+// outside the part is read or written.
+HWY_NOINLINE void blendPartOfVector(V32 src, const BlockRow& r, int x, VI column,
+                                    hn::Mask<D32> shown, uint32_t param) {
+  const D32 d;
   const int lanes = static_cast<int>(hn::Lanes(d));
-  if (x >= r.hi || x + lanes <= r.lo) return;
-  const VI column = hn::Add(hn::Set(di, x), hn::Iota(di, 0));
-  const auto inPart =
-      hn::And(hn::Gt(column, hn::Set(di, r.lo - 1)), hn::Lt(column, hn::Set(di, r.hi)));
-  auto pass =
-      hn::And(hn::RebindMask(d, inPart), hn::Ne(hn::And(src, hn::Set(d, kOpaque)), hn::Zero(d)));
-  if (hn::AllFalse(d, pass)) return;
-  uint32_t* at = r.row + x;
-  const uint32_t* zAt = r.zRow ? r.zRow + x : nullptr;
-  // The blended pixels, from the row's pixels and depths as read from `pixels` and `depths`.
-  const auto blended = [&](const uint32_t* pixels, const uint32_t* depths) {
-    const V32 old = hn::LoadU(d, pixels);
-    auto shown = pass;
-    if (r.tested) {
-      const VF k = hn::ConvertTo(df, hn::Sub(column, hn::Set(di, r.x0)));
-      const VF zf = holdWithinV(lineAt(hn::Set(df, r.z), hn::Set(df, r.dz), k), hn::Set(df, 1.0f));
-      shown = hn::And(shown, hn::RebindMask(d, depthPasses(zf, depths)));
-    }
-    return hn::IfThenElse(shown, overOpaqueOf(src, old, weightsOf<true>(src, param)), old);
-  };
-  if (x >= r.lo && x + lanes <= r.hi) return hn::StoreU(blended(at, zAt), d, at);
   constexpr size_t kMax = HWY_MAX_BYTES / sizeof(uint32_t);
   alignas(HWY_MAX_BYTES) uint32_t pixels[kMax] = {};
   alignas(HWY_MAX_BYTES) uint32_t depths[kMax] = {};
   const int first = std::max(r.lo, x) - x, end = std::min(r.hi, x + lanes) - x;
+  uint32_t* at = r.row + x;
   std::copy(at + first, at + end, pixels + first);
-  if (r.tested) std::copy(zAt + first, zAt + end, depths + first);
-  hn::StoreU(blended(pixels, depths), d, pixels);
+  if (r.tested) {
+    std::copy(r.zRow + x + first, r.zRow + x + end, depths + first);
+    shown = nearEnough(shown, r, column, depths);
+  }
+  hn::StoreU(blendShown(src, hn::LoadU(d, pixels), shown, param), d, pixels);
   std::copy(pixels + first, pixels + end, at + first);
+}
+
+// Blends a vector of source pixels (forceOpaque applied) over the pixels from column x of a row,
+// where they lie within its part, are not clear and pass the depth test: the pixels of blockPixels
+// (or texturedPixels) and the blend kernel.
+HWY_INLINE void blendIntoRow(V32 src, const BlockRow& r, int x, uint32_t param) {
+  const D32 d;
+  const DI di;
+  const int lanes = static_cast<int>(hn::Lanes(d));
+  if (x >= r.hi || x + lanes <= r.lo) return;
+  const VI column = hn::Add(hn::Set(di, x), hn::Iota(di, 0));
+  auto shown = hn::Ne(hn::And(src, hn::Set(d, kOpaque)), hn::Zero(d));
+  if (x < r.lo || x + lanes > r.hi) {
+    const auto inPart =
+        hn::And(hn::Gt(column, hn::Set(di, r.lo - 1)), hn::Lt(column, hn::Set(di, r.hi)));
+    shown = hn::And(shown, hn::RebindMask(d, inPart));
+    if (!hn::AllFalse(d, shown)) blendPartOfVector(src, r, x, column, shown, param);
+    return;
+  }
+  if (hn::AllFalse(d, shown)) return;
+  uint32_t* at = r.row + x;
+  if (r.tested) {
+    shown = nearEnough(shown, r, column, r.zRow + x);
+    if (hn::AllFalse(d, shown)) return;
+  }
+  hn::StoreU(blendShown(src, hn::LoadU(d, at), shown, param), d, at);
 }
 
 // The rows of a block-sampled effect that share a sample row: its texels are fetched once, one
@@ -282,40 +310,14 @@ void blockRowsSharing(const Sampler& s, int anchor, const SpanLines& sample, con
   }
 }
 
-// One row of an effect sampled at every pixel, on its own lines `l` from x0: sampled, tested and
-// blended a vector at a time, with no scratch row.
-template <bool SquareToView>
-void effectRow(const Sampler& s, const SpanLines& l, const BlockRow& r, uint32_t param) {
-  const DI di;
-  const DF df;
-  const int lanes = static_cast<int>(hn::Lanes(di));
-  const TexelLines<SquareToView> texelLines(l, s);
-  const VI lane = hn::Iota(di, 0);
-  const auto every = hn::Eq(lane, lane);
-  const V32 opaque = hn::Set(D32(), s.forceOpaque);
-  for (int x = r.lo; x < r.hi; x += lanes) {
-    // Lanes past the part are fetched too: their positions are held within the picture.
-    const VF k = hn::ConvertTo(df, hn::Add(hn::Set(di, x - r.x0), lane));
-    blendIntoRow(hn::Or(texelLines.texelsAt(k, every, s), opaque), r, x, param);
-  }
-}
-
 // A band's rows of one effect: block-sampled ones sharing each sample row's texels, the others
-// row by row.
+// through the span loops and a scratch row. (Sampling and blending those in one pass too drew the
+// smoke pass's effects 0.9 times as long with AVX2 and the screen-filling quad 1.4 times: eight
+// lanes a vector leave too few registers for both halves at once.)
 void effectRowsLoop(const TexturedSpan& t, const EffectRow* rows, int count, uint32_t param,
-                    uint32_t*) {
+                    uint32_t* scratch) {
+  if (!t.block.on()) return drawEffectRowsThroughScratch(t, rows, count, param, scratch);
   count = std::min(count, kMaxEffectRows);
-  if (!t.block.on()) {
-    for (int i = 0; i < count; ++i) {
-      const EffectRow& r = rows[i];
-      const SpanLines l = linesOf(t, r.x0, r.y);
-      const int hi = static_cast<int>(r.part.hi);
-      const bool tested = r.zRow && !nearerThanRow(l, r.zRow, r.x0, hi, r.y);
-      const BlockRow row{r.row, r.zRow, r.x0, static_cast<int>(r.part.lo), hi, tested, l.z, l.dz};
-      (squareToView(l) ? &effectRow<true> : &effectRow<false>)(*t.sampler, l, row, param);
-    }
-    return;
-  }
   BlockRow band[kMaxEffectRows];
   for (int i = 0; i < count; ++i) {
     const EffectRow& r = rows[i];
