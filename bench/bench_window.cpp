@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "platform/backend_sdl.h"
-#include "platform/screenshot.h"
+#include "platform/backend/screenshot.h"
 #include "platform/surface.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "fuzzed_values.h"
-#include "platform/blend.h"
-#include "platform/context.h"
 #include "platform/platform.h"
+#include "platform/render/blend.h"
+#include "platform/render/context.h"
 #include "platform/render_state.h"
 #include "platform/surface.h"
 

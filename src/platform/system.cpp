@@ -7,6 +7,7 @@
 #include "platform/backend.h"
 #include "platform/data_folder.h"
 #include "platform/platform.h"
+#include "platform/render/simd.h"
 
 namespace platform {
 namespace {
@@ -83,6 +84,13 @@ int DxLib_Init() {
   if (platform::g_running) return 0;
   if (!g_backend) {
     std::fprintf(stderr, "vantorel: no platform back end installed\n");
+    return -1;
+  }
+  // A VANTOREL_SIMD the build does not know, or that asks for more than the processor runs,
+  // ends the start-up before any window opens: a test or benchmark run must not go on silently
+  // with other loops than the ones it asked for.
+  if (const platform::SimdChoice& simd = platform::startupSimd(); simd.target == 0) {
+    std::fprintf(stderr, "vantorel: %s\n", simd.error.c_str());
     return -1;
   }
   if (!g_backend->open(platform::g_setup)) return -1;

@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/spans.h"
+#include "platform/render/spans.h"
 
 namespace {
 

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/blend.h"
-#include "platform/context.h"
 #include "platform/platform.h"
+#include "platform/render/blend.h"
+#include "platform/render/context.h"
+#include "platform/render/simd.h"
 #include "platform/surface.h"
 
 namespace {
@@ -198,18 +199,24 @@ class KernelTest : public ::testing::TestWithParam<Case> {
   }
 };
 
+// The fast loops of every instruction set compiled in that this processor runs.
 TEST_P(KernelTest, FastLoopsLeaveTheReferencePixels) {
   const Case& c = GetParam();
   const std::vector<uint32_t> reference = drawnWith(c, true);
-  const std::vector<uint32_t> fast = drawnWith(c, false);
   int changed = 0;
-  ASSERT_EQ(fast.size(), reference.size());
-  for (size_t i = 0; i < fast.size(); ++i) {
-    const int x = static_cast<int>(i % kW);
-    const int y = static_cast<int>(i / kW) % kH;
-    const char* what = i < kW * kH ? "pixel " : "depth ";
-    if (i < kW * kH) changed += reference[i] != targetPixel(x, y, c.alphaTarget);
-    ASSERT_EQ(fast[i], reference[i]) << what << x << "," << y;
+  for (const int64_t target : platform::simdTargets()) {
+    platform::useSimdTarget(target);
+    const std::vector<uint32_t> fast = drawnWith(c, false);
+    platform::useSimdTarget(platform::simdTargets().front());
+    ASSERT_EQ(fast.size(), reference.size());
+    for (size_t i = 0; i < fast.size(); ++i) {
+      const int x = static_cast<int>(i % kW);
+      const int y = static_cast<int>(i / kW) % kH;
+      const char* what = i < kW * kH ? "pixel " : "depth ";
+      if (i < kW * kH) changed += reference[i] != targetPixel(x, y, c.alphaTarget);
+      ASSERT_EQ(fast[i], reference[i])
+          << what << x << "," << y << ", " << platform::simdTargetName(target);
+    }
   }
   // Only a parameter of 0 may leave everything as it was.
   if (c.param != 0 || c.mode == DX_BLENDMODE_NOBLEND) {
@@ -261,32 +268,40 @@ TEST(OverAlpha, EveryAlphaPairMatchesThePlainLoop) {
   for (const bool extreme : {false, true}) {
     for (const int mode : {DX_BLENDMODE_ALPHA, DX_BLENDMODE_ADD}) {
       for (const int param : {255, 131}) {
-        std::vector<uint32_t> results[2];
-        for (const bool reference : {true, false}) {
+        std::vector<std::vector<uint32_t>> results;
+        std::vector<int64_t> targets = platform::simdTargets();
+        targets.insert(targets.begin(), 0);  // 0: the reference loops
+        for (const int64_t target : targets) {
+          const bool reference = target == 0;
+          if (!reference) platform::useSimdTarget(target);
           const int image = MakeGraph(256, 256);
-          const int target = MakeScreen(256, 256, TRUE);
+          const int screen = MakeScreen(256, 256, TRUE);
           for (uint32_t y = 0; y < 256; ++y) {
             for (uint32_t x = 0; x < 256; ++x) {
               platform::surfaceOf(image)->row(static_cast<int>(y))[x] = pairSource(x, y, extreme);
-              platform::surfaceOf(target)->row(static_cast<int>(y))[x] = pairTarget(x, y, extreme);
+              platform::surfaceOf(screen)->row(static_cast<int>(y))[x] = pairTarget(x, y, extreme);
             }
           }
           platform::surfaceOf(image)->markAllDrawn();  // written directly above
-          platform::surfaceOf(target)->markAllDrawn();
-          SetDrawScreen(target);
+          platform::surfaceOf(screen)->markAllDrawn();
+          SetDrawScreen(screen);
           SetDrawBlendMode(mode, param);
           platform::useReferenceKernels(reference);
           DrawGraph(0, 0, image, TRUE);
           platform::useReferenceKernels(false);
-          results[reference ? 0 : 1] = platform::surfaceOf(target)->pixels;
+          results.push_back(platform::surfaceOf(screen)->pixels);
           SetDrawScreen(DX_SCREEN_BACK);
           DeleteGraph(image);
-          DeleteGraph(target);
+          DeleteGraph(screen);
         }
-        for (size_t i = 0; i < results[0].size(); ++i) {
-          ASSERT_EQ(results[1][i], results[0][i])
-              << "source alpha " << i % 256 << " target alpha " << i / 256 << " param " << param
-              << (extreme ? " extreme colours" : "");
+        platform::useSimdTarget(targets[1]);
+        for (size_t t = 1; t < results.size(); ++t) {
+          for (size_t i = 0; i < results[0].size(); ++i) {
+            ASSERT_EQ(results[t][i], results[0][i])
+                << "source alpha " << i % 256 << " target alpha " << i / 256 << " param " << param
+                << (extreme ? " extreme colours" : "") << ", "
+                << platform::simdTargetName(targets[t]);
+          }
         }
       }
     }

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/backend/pad_mapping.h"
 #include "platform/backend_sdl.h"
-#include "platform/pad_mapping.h"
 #include "support/game_dir.h"
 
 namespace {

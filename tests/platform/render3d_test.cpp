@@ -9,9 +9,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/blend.h"
-#include "platform/context.h"
 #include "platform/platform.h"
+#include "platform/render/blend.h"
+#include "platform/render/context.h"
+#include "platform/render/simd.h"
 #include "platform/render_state.h"
 #include "platform/surface.h"
 #include "support/alloc_counter.h"
@@ -601,9 +602,10 @@ TEST_F(Render3dTest, BlendedEffectQuadsLeaveTheReferencePixels) {
                                   past ? 1.4f : 0, past ? -0.1f : 1),
                        textures[k % 3], k % 6 == 0 ? 255 : static_cast<int>(random() % 256)});
     }
-    const auto frame = [&](bool reference, bool helper, bool avx512 = true) {
+    const int64_t best = platform::simdTargets().front();
+    const auto frame = [&](bool reference, bool helper, int64_t target) {
       platform::useReferenceKernels(reference);
-      platform::holdBackAvx512(!avx512);
+      platform::useSimdTarget(target);
       if (!helper) platform::g_context.rows.stop();
       SetCameraPositionAndAngle(eye, pitch, heading, twist);
       ClearDrawScreen();
@@ -622,19 +624,21 @@ TEST_F(Render3dTest, BlendedEffectQuadsLeaveTheReferencePixels) {
       }
       const std::vector<uint32_t> pixels = back().pixels;  // the queue drawn
       platform::useReferenceKernels(false);
-      platform::holdBackAvx512(false);
+      platform::useSimdTarget(best);
       platform::g_context.rows.start(platform::g_context.scratch.size());
       return pixels;
     };
-    // The big quads' rows are shared with the helper thread, or drawn all by one thread; the
-    // AVX2 loops stand in where a processor has no AVX-512.
-    const std::vector<uint32_t> expected = frame(true, false);
-    for (const auto& [helper, avx512] : {std::pair{false, true}, {true, true}, {true, false}}) {
-      const std::vector<uint32_t> drawn = frame(false, helper, avx512);
+    // The big quads' rows are shared with the helper thread, or drawn all by one thread, with
+    // the loops of every instruction set compiled in that the processor runs.
+    const std::vector<uint32_t> expected = frame(true, false, best);
+    std::vector<std::pair<bool, int64_t>> ways = {{false, best}};
+    for (const int64_t target : platform::simdTargets()) ways.emplace_back(true, target);
+    for (const auto& [helper, target] : ways) {
+      const std::vector<uint32_t> drawn = frame(false, helper, target);
       size_t differing = 0;
       for (size_t i = 0; i < drawn.size(); ++i) differing += drawn[i] != expected[i] ? 1 : 0;
       EXPECT_EQ(differing, 0u) << "round " << round << (helper ? " with" : " without")
-                               << " the helper thread" << (avx512 ? "" : ", AVX2 loops");
+                               << " the helper thread, " << platform::simdTargetName(target);
     }
   }
 }
@@ -803,6 +807,34 @@ TEST_F(Render3dTest, WhateverComesBetweenQueuedEffectsSeesThemDrawn) {
          DrawTriangle3D(VGet(-60, -60, 120), VGet(0, 60, 120), VGet(60, -60, 120), kGreen, TRUE);
          SetWriteZBuffer3D(FALSE);
        }},
+      // The wall (one triangle) moves the depth buffer on: the rows' nearest depths worked out
+      // for the first puff must not be trusted for the second, which the wall hides in part.
+      {"a textured triangle written into the depth buffer",
+       [](int& picture) {
+         const Quad wall = facingQuad(VGet(-20, 0, 120), VGet(0, 0, 0), 40, true, 0, 1, 0, 1);
+         SetDrawBlendMode(DX_BLENDMODE_NOBLEND, 255);
+         SetWriteZBuffer3D(TRUE);
+         DrawPolygonIndexed3D(wall.vertex, 4, wall.index, 1, picture, FALSE);
+         SetWriteZBuffer3D(FALSE);
+       }},
+      // A screen blended onto itself reads the rows it writes: each of its triangles must see
+      // the one before drawn whole, as drawing them at once does, and no two threads may share
+      // its rows. The second quad reads the screen upside down.
+      {"a screen blended onto itself in 3D",
+       [](int&) {
+         const int screen = MakeScreen(1024, 600, FALSE);
+         SetDrawScreen(screen);
+         for (int y = 0; y < 600; y += 20) DrawBox(0, y, 1024, y + 10, 0x20C060 + y, TRUE);
+         SetDrawBlendMode(DX_BLENDMODE_ALPHA, 150);
+         const Quad upright = facingQuad(VGet(0, 0, 60), VGet(0, 0, 0), 60, true, 0, 1, 0, 1);
+         const Quad flipped = facingQuad(VGet(5, 3, 60), VGet(0, 0, 0), 60, true, 0, 1, 1, 0);
+         DrawPolygonIndexed3D(upright.vertex, 4, upright.index, 2, screen, FALSE);
+         DrawPolygonIndexed3D(flipped.vertex, 4, flipped.index, 2, screen, FALSE);
+         SetDrawScreen(DX_SCREEN_BACK);
+         SetDrawBlendMode(DX_BLENDMODE_ALPHA, 128);
+         DrawGraph(0, 0, screen, FALSE);
+         DeleteGraph(screen);
+       }},
   };
   for (const Step& step : steps) {
     const auto frame = [&](bool reference) {
@@ -863,8 +895,6 @@ TEST_F(Render3dTest, MoreEffectsThanTheQueueHoldsAreDrawnInOrder) {
 // one queue), and drawing them again onto the picture they started from gives the same pixels,
 // also when the bands are shared out between the two threads' walks, wherever those meet.
 TEST_F(Render3dTest, RecordedEffectsDrawnAgainLeaveTheSamePixels) {
-  if (!platform::cpuHasAvx512())
-    GTEST_SKIP() << "effects are queued only where the effect loops run";
   const int picture = makeSoftTexture(120, 120, 11);
   ClearDrawScreen();
   for (size_t i = 0; i < back().pixels.size(); ++i) {

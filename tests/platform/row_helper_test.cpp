@@ -2,12 +2,15 @@
 // on the helper when it gets there first, and splits in quick succession never lose or repeat a
 // part.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
-#include "platform/row_helper.h"
+#include "platform/render/row_helper.h"
 
 namespace {
 
@@ -76,6 +79,53 @@ TEST(RowHelper, ManySplitsAndRestartsFinishEveryPart) {
   }
   helper.stop();
   EXPECT_EQ(counts.load(), 20 * 501 * 1001);
+}
+
+}  // namespace
+
+namespace {
+
+// The quota of a cgroup's cpu.max, rounded up to whole processors; no limit, or text that is not
+// a quota, leaves the count alone (0).
+TEST(UsableProcessorsTest, CpuQuotaCapsTheCount) {
+  struct Case {
+    const char* cpuMax;
+    int processors;
+  };
+  for (const Case& c :
+       {Case{"max 100000", 0}, Case{"100000 100000", 1}, Case{"50000 100000", 1},
+        Case{"150000 100000", 2}, Case{"400000 100000", 4}, Case{"", 0}, Case{"max", 0},
+        Case{"0 100000", 0}, Case{"-5 100000", 0}, Case{"200000 0", 0}, Case{"12x 100", 0}}) {
+    EXPECT_EQ(platform::processorsOfQuota(c.cpuMax), c.processors) << '"' << c.cpuMax << '"';
+  }
+  using Folders = std::vector<std::string>;
+  EXPECT_EQ(platform::cgroupFoldersOf("0::/", "/cg"), Folders{"/cg"});
+  EXPECT_EQ(platform::cgroupFoldersOf("0::/a/b\n", "/cg"), (Folders{"/cg/a/b\n", "/cg/a", "/cg"}));
+  EXPECT_EQ(platform::cgroupFoldersOf("0::/user.slice/game.scope", "/cg"),
+            (Folders{"/cg/user.slice/game.scope", "/cg/user.slice", "/cg"}));
+  EXPECT_TRUE(platform::cgroupFoldersOf("4:memory:/x", "/cg").empty());  // a version 1 line
+}
+
+// Held to one processor, the process counts one and starts no helper: the helper would only take
+// turns with the caller.
+TEST(UsableProcessorsTest, AffinityOfOneProcessorStartsNoHelper) {
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof(saved), &saved), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &saved)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+  EXPECT_EQ(platform::usableProcessors(), 1);
+  platform::RowHelper helper;
+  helper.start(16);
+  EXPECT_FALSE(helper.available());
+  ASSERT_EQ(sched_setaffinity(0, sizeof(saved), &saved), 0);
+  EXPECT_EQ(platform::usableProcessors() >= 2, CPU_COUNT(&saved) >= 2);
 }
 
 }  // namespace

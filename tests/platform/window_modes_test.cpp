@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "platform/backend_sdl.h"
-#include "platform/screenshot.h"
+#include "platform/backend/screenshot.h"
 #include "platform/surface.h"
-#include "platform/window_modes.h"
+#include "platform/backend/window_modes.h"
 
 namespace {
 

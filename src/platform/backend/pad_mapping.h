@@ -2,6 +2,9 @@
 // and the settings and mapping files that make those positions hold on every pad SDL can map.
 // Depends on SDL2 and the back-end interface.
 #pragma once
+#if !defined(VANTOREL_PLATFORM_INTERNAL)
+#error "internal to src/platform: other folders include platform/platform.h"
+#endif
 
 #include <SDL.h>
 

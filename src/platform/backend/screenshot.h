@@ -2,6 +2,9 @@
 // main loop only copies the frame into storage set aside at start-up; a worker thread encodes and
 // writes it, so a pass is never late for a screenshot.
 #pragma once
+#if !defined(VANTOREL_PLATFORM_INTERNAL)
+#error "internal to src/platform: other folders include platform/platform.h"
+#endif
 
 #include <condition_variable>
 #include <ctime>

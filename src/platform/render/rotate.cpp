@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/blend.h"
-#include "platform/context.h"
 #include "platform/platform.h"
+#include "platform/render/blend.h"
+#include "platform/render/context.h"
 
 namespace platform {
 namespace {

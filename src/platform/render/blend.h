@@ -2,11 +2,14 @@
 // shapes, text and 3D spans all go through, chosen once per draw call for its (mode, source
 // alpha use, target alpha), the way SDL's blit map picks its loops.
 #pragma once
+#if !defined(VANTOREL_PLATFORM_INTERNAL)
+#error "internal to src/platform: other folders include platform/platform.h"
+#endif
 
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/context.h"
+#include "platform/render/context.h"
 
 namespace platform {
 
@@ -120,19 +123,7 @@ inline bool skipsClear(const Choice& c) {
   return c.trans && c.op != kCopy;
 }
 
-// Whether the processor runs AVX2 and the fused multiply-add that comes with it, checked once;
-// the loops that use them give the same pixels as those that do not.
-bool cpuHasAvx2();
-#if defined(__x86_64__)
-#define VANTOREL_AVX2 __attribute__((target("avx2,fma")))
-#endif
-
-// Whether the processor also runs the 512-bit instructions with byte, word, double-word and
-// 256-bit forms (AVX-512 F, BW, DQ and VL), checked once.
-bool cpuHasAvx512();
-// For the tests: the AVX2 loops stand in for the AVX-512 ones (as on a processor without them)
-// while `on`.
-void holdBackAvx512(bool on);
+// The hand-written AVX-512 effect loops (effect_spans.cpp), taken only under the AVX-512 target.
 #if defined(__x86_64__)
 #define VANTOREL_AVX512 __attribute__((target("avx2,fma,avx512f,avx512bw,avx512dq,avx512vl")))
 // Keeps a vector loop constant in a register: without it the compiler builds some of them afresh
@@ -148,6 +139,9 @@ bool referenceKernels();
 // The kernels of one draw call under the current blend state. `trans`: the source has alpha
 // worth reading. `coverage`: the source alpha is anti-aliasing, which blends even in copy mode.
 Choice choose(const Surface& target, bool trans, bool coverage);
+
+// The row loops of an effect: a picture whose alpha counts, blended over an opaque target.
+const Kernels& effectKernels();
 
 // Copies the source rectangle (sx, sy, w, h) to (dx, dy) under the current blend state,
 // mirrored when `turn`; whatever falls outside either surface is skipped. The place is 64-bit so

@@ -1,5 +1,5 @@
 // The screenshot worker.
-#include "platform/screenshot.h"
+#include "platform/backend/screenshot.h"
 
 #include <sys/stat.h>
 

@@ -1,5 +1,5 @@
 // Window modes: resizing, maximising, desktop full screen, and the letterboxed frame.
-#include "platform/window_modes.h"
+#include "platform/backend/window_modes.h"
 
 #include <algorithm>
 

@@ -2,6 +2,9 @@
 // Alt+Enter). The game always draws its own fixed-size frame; the SDL renderer scales it to the
 // window with its aspect kept, bars on the sides that are left over.
 #pragma once
+#if !defined(VANTOREL_PLATFORM_INTERNAL)
+#error "internal to src/platform: other folders include platform/platform.h"
+#endif
 
 #include <SDL.h>
 

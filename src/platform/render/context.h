@@ -2,6 +2,9 @@
 // stopped as one. Back buffer and its depth buffer, the handle table, draw target, blend state,
 // camera and 3D switches. Internal to the platform layer; the game sees only platform.h.
 #pragma once
+#if !defined(VANTOREL_PLATFORM_INTERNAL)
+#error "internal to src/platform: other folders include platform/platform.h"
+#endif
 
 #include <bit>
 #include <cstdint>
@@ -10,8 +13,8 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/render/row_helper.h"
 #include "platform/render_state.h"
-#include "platform/row_helper.h"
 #include "platform/surface.h"
 
 namespace platform {

@@ -2,13 +2,32 @@
 // the caller and one by the helper at the same time. Each row is drawn by one thread with the
 // same loops, so the pixels do not depend on which thread drew them.
 #pragma once
+#if !defined(VANTOREL_PLATFORM_INTERNAL)
+#error "internal to src/platform: other folders include platform/platform.h"
+#endif
 
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 namespace platform {
+
+// The processors a cgroup v2 CPU quota leaves, from the text of its cpu.max ("max 100000", or the
+// quota and the period in microseconds): the quota over the period rounded up, at least 1; 0 where
+// it sets no limit or cannot be read.
+int processorsOfQuota(std::string_view cpuMax);
+
+// The cgroup v2 folders a process in cgroup `cgroupLine` (its line "0::/path" of
+// /proc/self/cgroup) is limited by: its own under `root` and each one above it.
+std::vector<std::string> cgroupFoldersOf(std::string_view cgroupLine, const std::string& root);
+
+// Processors this process may run on at once: its affinity mask (sched_getaffinity), capped by
+// the CPU quota of its cgroup and of every cgroup above it. A helper thread beside the caller on
+// a process held to one processor would take turns with it instead of working beside it.
+int usableProcessors();
 
 class RowHelper {
  public:

@@ -1,7 +1,10 @@
-#include "platform/row_helper.h"
+#include "platform/render/row_helper.h"
 
 #include <sched.h>
 
+#include <algorithm>
+#include <charconv>
+#include <fstream>
 #include <system_error>
 
 #if defined(__x86_64__)
@@ -35,16 +38,54 @@ uint32_t waitChange(const std::atomic<uint32_t>& value, uint32_t old) {
   return now;
 }
 
-// Processors this process may run on: a helper pinned to the caller's only processor would take
-// turns with it instead of working beside it.
-int usableProcessors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof(set), &set) != 0) return 1;
-  return CPU_COUNT(&set);
+std::string firstLineOf(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
 }
 
 }  // namespace
+
+int processorsOfQuota(std::string_view cpuMax) {
+  const size_t space = cpuMax.find(' ');
+  if (space == std::string_view::npos) return 0;
+  const std::string_view quotaText = cpuMax.substr(0, space);
+  const std::string_view periodText = cpuMax.substr(space + 1);
+  int64_t quota = 0, period = 0;
+  const auto parse = [](std::string_view text, int64_t& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && value > 0;
+  };
+  if (!parse(quotaText, quota) || !parse(periodText, period)) return 0;  // "max": no limit
+  return static_cast<int>(std::min<int64_t>((quota + period - 1) / period, 1 << 20));
+}
+
+std::vector<std::string> cgroupFoldersOf(std::string_view cgroupLine, const std::string& root) {
+  if (cgroupLine.substr(0, 3) != "0::") return {};
+  std::string path(cgroupLine.substr(3));
+  std::vector<std::string> folders;
+  for (;;) {
+    while (!path.empty() && path.back() == '/') path.pop_back();
+    folders.push_back(root + path);
+    if (path.empty()) return folders;
+    path.erase(path.rfind('/') == std::string::npos ? 0 : path.rfind('/'));
+  }
+}
+
+int usableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  int processors = sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 1;
+  std::ifstream cgroups("/proc/self/cgroup");
+  for (std::string line; std::getline(cgroups, line);) {
+    for (const std::string& folder : cgroupFoldersOf(line, "/sys/fs/cgroup")) {
+      const int quota = processorsOfQuota(firstLineOf(folder + "/cpu.max"));
+      if (quota > 0) processors = std::min(processors, quota);
+    }
+  }
+  return std::max(processors, 1);
+}
 
 void RowHelper::start(size_t scratchSize) {
   stop();

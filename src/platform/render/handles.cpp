@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/context.h"
 #include "platform/data_folder.h"
 #include "platform/platform.h"
+#include "platform/render/context.h"
 
 namespace platform {
 

@@ -8,9 +8,9 @@
 #include <ctime>
 #include <utility>
 
-#include "platform/pad_mapping.h"
-#include "platform/screenshot.h"
-#include "platform/window_modes.h"
+#include "platform/backend/pad_mapping.h"
+#include "platform/backend/screenshot.h"
+#include "platform/backend/window_modes.h"
 
 namespace platform {
 namespace {

@@ -1,13 +1,16 @@
 // What the 3D pipeline's textured spans read and how they walk, shared by the general span loops
 // and the effect loops (effect_spans.cpp).
 #pragma once
+#if !defined(VANTOREL_PLATFORM_INTERNAL)
+#error "internal to src/platform: other folders include platform/platform.h"
+#endif
 
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
-#include "platform/context.h"
+#include "platform/render/context.h"
 #include "platform/surface.h"
 
 namespace platform {
@@ -271,10 +274,14 @@ struct EffectRow {
 };
 
 // Effect spans (a plain picture alpha-blended over an opaque target, depth tested when `zRow` is
-// given, never written) of one effect, at most kMaxEffectRows of them (a band of rows), sampled,
-// tested and blended in one pass: the pixels of texturedSpan and the blend kernel. Only for
-// processors with AVX-512 (cpuHasAvx512()).
+// given, never written) of one effect, at most kMaxEffectRows of them (a band of rows): the pixels
+// of texturedSpan and the blend kernel. The loop is the chosen target's (Loops::effectRows):
+// drawEffectRows samples, tests and blends in one pass with AVX-512 and needs no scratch row;
+// drawEffectRowsThroughScratch runs the span loops into the thread's `scratch` row and blends it.
 constexpr int kMaxEffectRows = 8;
-void drawEffectRows(const TexturedSpan& t, const EffectRow* rows, int count, uint32_t param);
+void drawEffectRows(const TexturedSpan& t, const EffectRow* rows, int count, uint32_t param,
+                    uint32_t* scratch);
+void drawEffectRowsThroughScratch(const TexturedSpan& t, const EffectRow* rows, int count,
+                                  uint32_t param, uint32_t* scratch);
 
 }  // namespace platform

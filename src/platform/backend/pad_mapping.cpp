@@ -1,5 +1,5 @@
 // Pads by position: the button-number table and the mapping sources of the SDL back end.
-#include "platform/pad_mapping.h"
+#include "platform/backend/pad_mapping.h"
 
 #include <iterator>
 #include <system_error>

@@ -1,0 +1,28 @@
+// For the vector loop sources only, after hwy/highway.h: the entry of a Highway dispatch table
+// (HWY_EXPORT) for one target, so that the one choice made in simd.cpp picks every table's entry.
+#pragma once
+#if !defined(VANTOREL_PLATFORM_INTERNAL)
+#error "internal to src/platform: other folders include platform/platform.h"
+#endif
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+// HWY_EXPORT's table: the initialising entry, one entry per dynamic target in the order of their
+// bits, then the fallback (the portable target); a single entry where only one target is built.
+template <typename Fn, size_t N>
+Fn dispatchFor(Fn const (&table)[N], int64_t target) {
+  if constexpr (N == 1) {
+    return table[0];
+  } else {
+    if (target == HWY_EMU128 || target == HWY_SCALAR) return table[N - 1];
+    const int bit = std::countr_zero(static_cast<uint64_t>(target));
+    return table[static_cast<size_t>(1 + bit -
+                                     (HWY_HIGHEST_TARGET_BIT + 1 - HWY_MAX_DYNAMIC_TARGETS))];
+  }
+}
+
+}  // namespace platform
