@@ -8,6 +8,7 @@
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
+#include "platform/render/blend.h"
 #include "platform/render/context.h"
 #include "platform/render/simd.h"
 #include "platform/render/simd_dispatch.h"
@@ -21,11 +22,51 @@ namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
 #if HWY_TARGET == HWY_SCALAR
-// One lane is the plain loop itself: it does every pixel (see blend_loops.cpp), and effects go
-// through it too.
+// One lane is the plain loop itself: it does every pixel (see blend_loops.cpp). A block-sampled
+// effect's band is still sampled once per sample row, one sample for every two columns, and each
+// sample blended over its block in every row sharing it: the pixels of blockPixels and the blend
+// kernel, with a quarter to an eighth of the divisions. Other effects take the scratch row.
 void effectRowsLoop(const TexturedSpan& t, const EffectRow* rows, int count, uint32_t param,
                     uint32_t* scratch) {
-  drawEffectRowsThroughScratch(t, rows, count, param, scratch);
+  if (!t.block.on()) return drawEffectRowsThroughScratch(t, rows, count, param, scratch);
+  count = std::min(count, kMaxEffectRows);
+  const Sampler& s = *t.sampler;
+  SpanLines lines[kMaxEffectRows];
+  bool tested[kMaxEffectRows];
+  for (int i = 0; i < count; ++i) {
+    const EffectRow& r = rows[i];
+    lines[i] = depthLinesOf(t, r.x0, r.y);
+    tested[i] = r.zRow && !nearerThanRow(lines[i], r.zRow, r.x0, static_cast<int>(r.part.hi), r.y);
+  }
+  for (int i = 0; i < count;) {
+    const int sampleRow = blockRow(rows[i].y, t.block.height);
+    int n = 1;
+    int64_t lo = rows[i].part.lo, hi = rows[i].part.hi;
+    for (; i + n < count && blockRow(rows[i + n].y, t.block.height) == sampleRow; ++n) {
+      lo = std::min(lo, rows[i + n].part.lo);
+      hi = std::max(hi, rows[i + n].part.hi);
+    }
+    const SpanLines sample = linesOf(t, t.block.anchor, sampleRow);
+    for (int x = blockColumn(static_cast<int>(lo)); x < hi; x += 2) {
+      const auto k = static_cast<float>(x - t.block.anchor);
+      const float w = wAt(sample, k);
+      const uint32_t texel = s.at((sample.u + k * sample.du) * w, (sample.v + k * sample.dv) * w);
+      if (alphaOf(texel) == 0) continue;
+      for (int j = i; j < i + n; ++j) {
+        const EffectRow& r = rows[j];
+        for (int px = x; px < x + 2; ++px) {
+          if (px < r.part.lo || px >= r.part.hi) continue;
+          const auto at = static_cast<size_t>(px);
+          if (tested[j] &&
+              !(depthAt(lines[j], static_cast<float>(px - r.x0)) <= loadDepth(r.zRow, at))) {
+            continue;
+          }
+          plot<kOver, true, false>(r.row[px], texel, param);
+        }
+      }
+    }
+    i += n;
+  }
 }
 template <bool Test, bool Write, bool SquareToView>
 int plainSpanLoop(uint32_t*, uint32_t*, int, int from, int, const SpanLines&, const Sampler&) {
