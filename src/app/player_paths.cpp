@@ -62,7 +62,7 @@ std::string installedDataFolder(const std::string& programFolder) {
 }
 
 std::string userConfigFolder(const PathEnvironment& env) {
-  // The base directory specification: a relative value is not a value.
+  // XDG base directories: a relative value counts as unset.
   if (!env.xdgConfigHome.empty() && env.xdgConfigHome[0] == '/') {
     return env.xdgConfigHome + "/vantorel";
   }
