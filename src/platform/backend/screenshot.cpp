@@ -59,8 +59,10 @@ void ScreenshotWriter::capture(const Surface& frame) {
   if (!requested_) return;
   requested_ = false;
   if (!worker_.joinable() || frame.width != copy_.width || frame.height != copy_.height) return;
-  std::unique_lock lock(mutex_, std::try_to_lock);
-  if (!lock.owns_lock() || pending_) {
+  // The worker holds the lock only for a moment (it lets go while it encodes): waiting for it is
+  // no stall, where trying once skipped the shot when the worker was just starting or finishing.
+  std::unique_lock lock(mutex_);
+  if (pending_) {
     std::fprintf(stderr, "vantorel: still saving the last screenshot; this one was skipped\n");
     return;
   }
