@@ -3,6 +3,7 @@
 // from the game, and F12's screenshot of the frame shown.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -179,8 +180,10 @@ TEST(ScreenshotWriter, NamesByTimeAndSaysWhenThereIsNowhereToSave) {
   EXPECT_EQ(platform::screenshotName(when, 1), "vantorel-2026-12-19_15-04-09.png");
   EXPECT_EQ(platform::screenshotName(when, 3), "vantorel-2026-12-19_15-04-09-3.png");
 
-  // A pictures folder that cannot be made (a file is in the way): a message, no crash.
-  const fs::path blocked = fs::path(::testing::TempDir()) / "vantorel_blocked_pictures";
+  // A pictures folder that cannot be made (a file is in the way): a message, no crash. The file
+  // is this process's own: another run of the suite on the host must not remove it meanwhile.
+  const fs::path blocked = fs::path(::testing::TempDir()) /
+                           ("vantorel_blocked_pictures_" + std::to_string(getpid()));
   fs::remove_all(blocked);
   std::FILE* inTheWay = std::fopen(blocked.c_str(), "w");
   ASSERT_NE(inTheWay, nullptr);

@@ -122,10 +122,14 @@ std::vector<int64_t> simdTargets() {
 }
 
 std::string simdTargetName(int64_t target) {
-  if ((target & kPortable) != 0) return "portable";
+  // The value a target is the best of: avx512 for AVX3_DL as for AVX3, sve for the SVE2 and
+  // fixed-width SVE targets as for SVE.
+  for (const Setting& s : kSettings) {
+    if ((target & s.needs) != 0) return s.name;
+  }
   std::string name = hwy::TargetName(target);
   for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return name == "avx3" ? "avx512" : name;
+  return name;
 }
 
 void useSimdTarget(int64_t target) {

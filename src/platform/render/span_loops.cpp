@@ -99,36 +99,58 @@ HWY_INLINE VF pixelNumbers(int first) {
   return hn::Add(hn::ConvertTo(df, hn::Iota(DI(), 0)), hn::Set(df, static_cast<float>(first)));
 }
 
+// SVE's vectors (and RVV's) are sizeless types, which no class may hold: on those targets a
+// TexelLines keeps each line's number and broadcasts it where it is read (once a loop, as the
+// compiler hoists it); elsewhere it keeps the vector itself. The arithmetic is the same.
+#if (HWY_TARGET & (HWY_SVE | HWY_SVE2 | HWY_SVE_256 | HWY_SVE2_128 | HWY_RVV)) != 0
+using LineF = float;
+using LineI = int32_t;
+HWY_INLINE LineF lineF(float x) { return x; }
+HWY_INLINE LineI lineI(int32_t x) { return x; }
+HWY_INLINE VF vecOf(float x) { return hn::Set(DF(), x); }
+HWY_INLINE VI vecOf(int32_t x) { return hn::Set(DI(), x); }
+#else
+using LineF = VF;
+using LineI = VI;
+HWY_INLINE LineF lineF(float x) { return hn::Set(DF(), x); }
+HWY_INLINE LineI lineI(int32_t x) { return hn::Set(DI(), x); }
+HWY_INLINE VF vecOf(VF x) { return x; }
+HWY_INLINE VI vecOf(VI x) { return x; }
+#endif
+
 // A span's texel positions as vectors: the texels of a vector of pixels at pixel numbers `k`,
 // the lanes not in `pass` left 0. SquareToView: squareToView(l), so one division and one texel
 // row serve the whole span.
 template <bool SquareToView>
 struct TexelLines {
-  VF q, dq, u, du, v, dv, spanW, lastU, lastV;
-  VI spanRow;
+  LineF q, dq, u, du, v, dv, spanW, lastU, lastV;
+  LineI spanRow;
   bool columnsGrow, rowsGrow;  // which lane holds a vector's first column and row
 
   TexelLines(const SpanLines& l, const Sampler& s)
-      : q(hn::Set(DF(), l.q)),
-        dq(hn::Set(DF(), l.dq)),
-        u(hn::Set(DF(), l.u)),
-        du(hn::Set(DF(), l.du)),
-        v(hn::Set(DF(), l.v)),
-        dv(hn::Set(DF(), l.dv)),
-        spanW(hn::Set(DF(), wAt(l, 0.0f))),
-        lastU(hn::Set(DF(), s.lastU)),
-        lastV(hn::Set(DF(), s.lastV)),
-        spanRow(hn::Set(DI(), firstTexelRow(l, s))),
+      : q(lineF(l.q)),
+        dq(lineF(l.dq)),
+        u(lineF(l.u)),
+        du(lineF(l.du)),
+        v(lineF(l.v)),
+        dv(lineF(l.dv)),
+        spanW(lineF(wAt(l, 0.0f))),
+        lastU(lineF(s.lastU)),
+        lastV(lineF(s.lastV)),
+        spanRow(lineI(firstTexelRow(l, s))),
         columnsGrow(growsAlong(l.u, l.du, l.q, l.dq)),
         rowsGrow(growsAlong(l.v, l.dv, l.q, l.dq)) {}
 
   HWY_INLINE hn::Vec<D32> texelsAt(VF k, hn::Mask<DI> pass, const Sampler& s) const {
     const DI di;
-    const VF w = SquareToView ? spanW : hn::Div(hn::Set(DF(), 1.0f), lineAt(q, dq, k));
-    const VI column = hn::ConvertTo(di, holdWithinV(hn::Mul(lineAt(u, du, k), w), lastU));
-    const VI texelRow = SquareToView
-                            ? spanRow
-                            : hn::ConvertTo(di, holdWithinV(hn::Mul(lineAt(v, dv, k), w), lastV));
+    const VF w = SquareToView ? vecOf(spanW)
+                              : hn::Div(hn::Set(DF(), 1.0f), lineAt(vecOf(q), vecOf(dq), k));
+    const VI column = hn::ConvertTo(
+        di, holdWithinV(hn::Mul(lineAt(vecOf(u), vecOf(du), k), w), vecOf(lastU)));
+    const VI texelRow =
+        SquareToView ? vecOf(spanRow)
+                     : hn::ConvertTo(di, holdWithinV(hn::Mul(lineAt(vecOf(v), vecOf(dv), k), w),
+                                                     vecOf(lastV)));
     return hn::BitCast(D32(), fetch(s, column, texelRow, pass));
   }
 
@@ -143,7 +165,7 @@ struct TexelLines {
         return grows ? hn::GetLane(x) : hn::ExtractLane(x, static_cast<size_t>(lanes - 1));
       };
       const int base = std::min(firstOf(column, columnsGrow), s.width - lanes);
-      const int top = SquareToView ? hn::GetLane(spanRow) : firstOf(texelRow, rowsGrow);
+      const int top = SquareToView ? hn::GetLane(vecOf(spanRow)) : firstOf(texelRow, rowsGrow);
       const VI index = hn::Sub(column, hn::Set(di, base));
       const VI down = hn::Sub(texelRow, hn::Set(di, top));
       auto near = hn::And(hn::Gt(index, hn::Set(di, -1)), hn::Lt(index, hn::Set(di, lanes)));
