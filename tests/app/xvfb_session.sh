@@ -13,9 +13,10 @@ done
 export DISPLAY=":$(head -n1 "$work/display")"
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 
-# The window of the game with process id $1, once its main loop runs (its SIGTERM handler is the
-# last thing the window's start-up sets; a loaded machine may take a while). The pointer is put
-# in it, so that without a window manager the keyboard goes there.
+# The window of the game with process id $1, once it is shown and the game has its SIGTERM
+# handler (a loaded machine may take a while). The pointer is put in it, so that without a window
+# manager the keyboard goes there. The focus is asked for with a time limit: with no window
+# manager, xdotool's --sync can wait for a focus change that never comes.
 game_window() {
   local pid=$1 window caught
   for _ in $(seq 200); do
@@ -23,7 +24,7 @@ game_window() {
     caught=$(awk '/^SigCgt:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
     window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n1)
     if [ -n "$window" ] && (( (16#${caught:-0} & 0x4000) != 0 )); then
-      xdotool windowfocus --sync "$window" 2>/dev/null
+      timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null
       xdotool mousemove --window "$window" 40 40
       sleep 0.3
       echo "$window"
