@@ -22,6 +22,7 @@ struct Frame {
   uint32_t at(int x, int y) const { return row(y)[x]; }
 };
 
+// A pixel of a frame (or of any picture) put together and taken apart.
 constexpr uint32_t packArgb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
   return (a << 24) | (r << 16) | (g << 8) | b;
 }
