@@ -16,7 +16,7 @@
 #include "frame/frame.h"
 #include "input/input_state.h"
 #include "platform/platform.h"
-#include "platform/render_state.h"
+#include "platform/render/render_state.h"
 #include "settings/config.h"
 #include "weapons/arms.h"
 

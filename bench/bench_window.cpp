@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/backend_sdl.h"
 #include "platform/backend/screenshot.h"
-#include "platform/surface.h"
+#include "platform/backend_sdl.h"
+#include "platform/render/surface.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ void BM_ScreenshotCapture(benchmark::State& state) {
     writer.start(folder.string(), frame.width, frame.height);
     writer.request();
     state.ResumeTiming();
-    writer.capture(frame);
+    writer.capture(platform::frameOf(frame));
     state.PauseTiming();
     writer.stop();
     fs::remove_all(folder);
@@ -63,7 +63,7 @@ void BM_Present(benchmark::State& state) {
     return;
   }
   const platform::Surface frame = gameFrame();
-  for (auto _ : state) backend->present(frame);
+  for (auto _ : state) backend->present(platform::frameOf(frame));
   backend->close();
 }
 BENCHMARK(BM_Present)->Args({1024, 600})->Args({1920, 1080})->Unit(benchmark::kMillisecond);

@@ -14,8 +14,8 @@
 #include "platform/platform.h"
 #include "platform/render/blend.h"
 #include "platform/render/context.h"
-#include "platform/render_state.h"
-#include "platform/surface.h"
+#include "platform/render/render_state.h"
+#include "platform/render/surface.h"
 
 namespace {
 

@@ -29,7 +29,7 @@ class Recorder final : public platform::Backend {
   bool open(const platform::WindowSetup& setup) override;
   void close() override;
   bool pumpEvents() override;
-  void present(const platform::Surface& frame) override { real_.present(frame); }
+  void present(const platform::Frame& frame) override { real_.present(frame); }
   int nowMs() override;
   void sleepMs(int ms) override;
   bool windowActive() override { return input_.active; }

@@ -59,7 +59,7 @@ class ScriptBackend final : public Backend {
   bool open(const WindowSetup& setup) override;
   void close() override {}
   bool pumpEvents() override;
-  void present(const Surface&) override {}
+  void present(const Frame&) override {}
   int nowMs() override { return clock_; }
   void sleepMs(int ms) override;
   bool windowActive() override { return current_.active != 0; }

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/surface.h"
+#include "platform/render/surface.h"
 
 namespace platform {
 namespace {

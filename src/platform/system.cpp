@@ -8,6 +8,7 @@
 #include "platform/data_folder.h"
 #include "platform/platform.h"
 #include "platform/render/simd.h"
+#include "platform/render/surface.h"
 
 namespace platform {
 namespace {
@@ -42,6 +43,13 @@ void useBackend(Backend* backend) {
 }
 Backend* currentBackend() {
   return g_backend;
+}
+
+Frame screenFrame() {
+  return frameOf(backBuffer());
+}
+bool saveScreenPng(const std::string& path) {
+  return encodePng(path, backBuffer());
 }
 
 void seedRandom(uint32_t seed) {
@@ -119,7 +127,7 @@ int ProcessMessage() {
 
 int ScreenFlip() {
   if (!platform::g_running) return -1;
-  g_backend->present(platform::backBuffer());
+  g_backend->present(platform::screenFrame());
   return 0;
 }
 

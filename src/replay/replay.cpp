@@ -6,8 +6,8 @@
 #include <iostream>
 
 #include "frame/frame.h"
+#include "platform/backend.h"
 #include "platform/platform.h"
-#include "platform/surface.h"
 #include "replay/state_line.h"
 
 namespace replay {
@@ -37,7 +37,7 @@ class ReplayHooks final : public PassHooks {
     char name[32];
     std::snprintf(name, sizeof name, "%06lld.png", static_cast<long long>(pass));
     const std::string path = (std::filesystem::path(options_.framesDir) / name).string();
-    if (platform::encodePng(path, platform::backBuffer())) return;
+    if (platform::saveScreenPng(path)) return;
     // The first loss is named; the count of all of them comes at the end.
     if (framesLost_++ == 0)
       errorsOf(options_) << "vantorel-replay: cannot write frame '" << printable(path) << "'\n";

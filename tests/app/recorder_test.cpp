@@ -11,16 +11,17 @@
 #include "app/recorder.h"
 #include "input/input_state.h"
 #include "platform/backend_script.h"
-#include "platform/surface.h"
+#include "platform/render/surface.h"
 #include "replay/replay.h"
 #include "replay/script.h"
 #include "support/game_dir.h"
 
 namespace {
 
-uint64_t fingerprint(const platform::Surface& frame) {
+uint64_t fingerprint(const platform::Frame& frame) {
   uint64_t hash = 1469598103934665603ull;  // FNV-1a over the pixels
-  for (const uint32_t pixel : frame.pixels) hash = (hash ^ pixel) * 1099511628211ull;
+  const size_t count = static_cast<size_t>(frame.width) * frame.height;
+  for (size_t i = 0; i < count; ++i) hash = (hash ^ frame.pixels[i]) * 1099511628211ull;
   return hash;
 }
 
@@ -45,7 +46,7 @@ class RunningClockMachine final : public platform::Backend {
     return true;
   }
   // A fingerprint of every frame shown, by pass.
-  void present(const platform::Surface& frame) override { shown_.push_back(fingerprint(frame)); }
+  void present(const platform::Frame& frame) override { shown_.push_back(fingerprint(frame)); }
   const std::vector<uint64_t>& shown() const { return shown_; }
   int nowMs() override { return clock_ & 0x7FFFFFFF; }
   int64_t elapsed() const { return clock_ - kStart; }
@@ -152,7 +153,8 @@ TEST(Recorder, ARecordedRunReplaysToTheSameStateLines) {
     std::snprintf(name, sizeof name, "%06zu.png", pass);
     platform::Surface frame;
     ASSERT_TRUE(platform::decodePng((dir.path() / "frames" / name).string(), frame)) << name;
-    EXPECT_EQ(fingerprint(frame), machine.shown()[pass - 1]) << "frame of pass " << pass;
+    EXPECT_EQ(fingerprint(platform::frameOf(frame)), machine.shown()[pass - 1])
+        << "frame of pass " << pass;
   }
 
   const std::string original = played.text();

@@ -19,7 +19,7 @@ class NoDisplayBackend final : public platform::Backend {
   bool open(const platform::WindowSetup&) override { return false; }
   void close() override {}
   bool pumpEvents() override { return false; }
-  void present(const platform::Surface&) override {}
+  void present(const platform::Frame&) override {}
   int nowMs() override { return 0; }
   void sleepMs(int) override {}
   bool windowActive() override { return false; }

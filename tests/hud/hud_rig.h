@@ -6,8 +6,8 @@
 #include "hud/hud.h"
 #include "platform/backend_script.h"
 #include "platform/platform.h"
-#include "platform/render_state.h"
-#include "platform/surface.h"
+#include "platform/render/render_state.h"
+#include "platform/render/surface.h"
 #include "support/game_dir.h"
 
 class HudRig : public ::testing::Test {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/surface.h"
+#include "platform/render/surface.h"
 
 namespace {
 

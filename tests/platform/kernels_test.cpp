@@ -11,7 +11,7 @@
 #include "platform/render/blend.h"
 #include "platform/render/context.h"
 #include "platform/render/simd.h"
-#include "platform/surface.h"
+#include "platform/render/surface.h"
 
 namespace {
 

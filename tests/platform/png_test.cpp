@@ -1,5 +1,5 @@
 // PNG files: every colour type read into 0xAARRGGBB, malformed files refused without touching the
-// output, encoding round trips, and LoadGraph on top of it.
+// output, encoding round trips, LoadGraph on top of it, and the screen read and saved as one.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/backend.h"
 #include "render_fixture.h"
 
 namespace {
@@ -504,6 +505,37 @@ TEST_F(LoadGraphTest, PictureWithoutAlphaLoadsOpaque) {
   SetDrawScreen(screen);
   DrawGraph(0, 0, handle, TRUE);
   EXPECT_EQ(surface(screen).pixels, surface(handle).pixels);
+}
+
+using ScreenFrameTest = RendererTest;
+
+// The screen as the back ends and the replay's frames get it: the back buffer's own pixels, and
+// as a PNG those pixels exactly; with the renderer stopped there is no screen to read.
+TEST_F(ScreenFrameTest, IsTheBackBufferAndSavesItExactly) {
+  TempDir dir;
+  fill(back(), 0xFF102030);
+  SetDrawScreen(DX_SCREEN_BACK);
+  DrawBox(3, 2, 7, 5, GetColor(200, 100, 50), TRUE);
+  const platform::Frame frame = platform::screenFrame();
+  EXPECT_EQ(frame.width, kWidth);
+  EXPECT_EQ(frame.height, kHeight);
+  EXPECT_EQ(frame.pixels, back().pixels.data());
+  EXPECT_EQ(frame.at(3, 2), 0xFFC86432u);
+  EXPECT_EQ(frame.at(6, 4), 0xFFC86432u);
+  EXPECT_EQ(frame.at(7, 4), 0xFF102030u);
+  EXPECT_EQ(frame.row(4)[kWidth - 1], 0xFF102030u);
+
+  ASSERT_TRUE(platform::saveScreenPng(dir.file("screen.png")));
+  platform::Surface saved;
+  ASSERT_TRUE(platform::decodePng(dir.file("screen.png"), saved));
+  EXPECT_EQ(saved.width, kWidth);
+  EXPECT_EQ(saved.height, kHeight);
+  EXPECT_EQ(saved.pixels, back().pixels);
+
+  platform::stopRenderer();
+  EXPECT_EQ(platform::screenFrame().width, 0);
+  EXPECT_EQ(platform::screenFrame().height, 0);
+  platform::startRenderer(kWidth, kHeight);  // as TearDown expects
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/render_state.h"
-#include "platform/surface.h"
+#include "platform/render/render_state.h"
+#include "platform/render/surface.h"
 
 class RendererTest : public ::testing::Test {
  protected:

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/render_state.h"
+#include "platform/render/render_state.h"
 #include "support/alloc_counter.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <thread>
 
-#include "platform/backend_sdl.h"
 #include "platform/backend/screenshot.h"
-#include "platform/surface.h"
 #include "platform/backend/window_modes.h"
+#include "platform/backend_sdl.h"
+#include "platform/render/surface.h"
 
 namespace {
 
@@ -101,7 +101,7 @@ class SdlWindowModes : public ::testing::Test {
 TEST_F(SdlWindowModes, AResizedWindowShowsTheFrameLetterboxed) {
   SDL_SetWindowSize(window_, 2048, 1400);
   ASSERT_TRUE(backend_->pumpEvents());
-  backend_->present(frame_);
+  backend_->present(platform::frameOf(frame_));
   // Twice the frame's size, with bars of 100 rows above and below.
   EXPECT_EQ(shownPixel(1024, 50), 0xFF000000u);
   EXPECT_EQ(shownPixel(1024, 1350), 0xFF000000u);
@@ -148,9 +148,9 @@ TEST_F(SdlWindowModes, ModeKeysToggleFullScreenAndAltEnterNeverReachesTheGame) {
 TEST_F(SdlWindowModes, F12SavesTheNextFrameShownAsAPicture) {
   key(SDL_KEYDOWN, SDL_SCANCODE_F12);
   ASSERT_TRUE(backend_->pumpEvents());
-  backend_->present(frame_);
+  backend_->present(platform::frameOf(frame_));
   frame_.pixels.assign(frame_.pixels.size(), 0xFF000000u);  // the game draws on
-  backend_->present(frame_);
+  backend_->present(platform::frameOf(frame_));
   backend_->close();  // waits for the picture being written
   std::vector<fs::path> saved;
   for (const auto& entry : fs::directory_iterator(pictures_ / "Vantorel")) {
@@ -196,7 +196,7 @@ TEST(ScreenshotWriter, NamesByTimeAndSaysWhenThereIsNowhereToSave) {
   frame.pixels.assign(8, 0xFF000000u);
   testing::internal::CaptureStderr();
   writer.request();
-  writer.capture(frame);
+  writer.capture(platform::frameOf(frame));
   writer.stop();
   EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot save a screenshot"),
             std::string::npos);

@@ -8,7 +8,7 @@
 
 #include "frame/frame.h"
 #include "platform/backend_script.h"
-#include "platform/surface.h"
+#include "platform/render/surface.h"
 #include "replay/state_line.h"
 #include "replay_support.h"
 #include "support/game_dir.h"

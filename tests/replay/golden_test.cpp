@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/surface.h"
+#include "platform/render/surface.h"
 #include "replay/script.h"
 #include "replay_support.h"
 #include "support/game_dir.h"

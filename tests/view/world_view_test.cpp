@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "fighter/fighter.h"
+#include "platform/backend.h"
 #include "platform/backend_script.h"
 #include "platform/platform.h"
-#include "platform/surface.h"
 #include "support/alloc_counter.h"
 #include "view/world_view.h"
 
@@ -72,21 +72,21 @@ class WorldView : public ::testing::Test {
   }
 
   // Draws the world as the machine's state stands, after one step has placed the camera.
-  const platform::Surface& draw() {
+  platform::Frame draw() {
     fighter.updateWorldMatrix();
     fighter.cameraPos = VAdd(fighter.position, VGet(0, kEyeHeight, 0));
     ClearDrawScreen();
     drawWorld(fighter);
-    return platform::backBuffer();
+    return platform::screenFrame();
   }
   Projector camera() const {
     const VECTOR e = fighter.cameraPos;
     return Projector({e.x, e.y, e.z}, (4 - fighter.viewPitch) * kDeg, fighter.heading,
                      fighter.roll);
   }
-  static uint32_t at(const platform::Surface& s, int x, int y) { return s.row(y)[x]; }
+  static uint32_t at(const platform::Frame& s, int x, int y) { return s.row(y)[x]; }
   // Whether `colour` lies within `reach` pixels of (x, y).
-  static bool near(const platform::Surface& s, double x, double y, uint32_t colour, int reach = 1) {
+  static bool near(const platform::Frame& s, double x, double y, uint32_t colour, int reach = 1) {
     const int cx = static_cast<int>(std::lround(x));
     const int cy = static_cast<int>(std::lround(y));
     for (int yy = cy - reach; yy <= cy + reach; ++yy) {
@@ -98,7 +98,7 @@ class WorldView : public ::testing::Test {
     return false;
   }
   // Columns of one row holding `colour`.
-  static std::vector<int> columnsOf(const platform::Surface& s, int y, uint32_t colour) {
+  static std::vector<int> columnsOf(const platform::Frame& s, int y, uint32_t colour) {
     std::vector<int> columns;
     for (int x = 0; x < kWidth; ++x) {
       if (at(s, x, y) == colour) columns.push_back(x);
@@ -220,7 +220,7 @@ TEST_F(WorldView, BankingRightTwistsTheViewWithTheMachine) {
 
 TEST_F(WorldView, TheMarkerShowsUnderTheNoseOnlyWhenLookingDown) {
   // Off the centre column (where the blue axis runs) blue can only be the marker.
-  const auto markerPixels = [&](const platform::Surface& frame) {
+  const auto markerPixels = [&](const platform::Frame& frame) {
     int count = 0;
     for (int y = 0; y < kHeight; ++y) {
       for (int x : columnsOf(frame, y, kBlue)) count += std::abs(x - 511.5) > 2;

@@ -4,7 +4,6 @@
 
 #include "platform/backend_script.h"
 #include "platform/platform.h"
-#include "platform/surface.h"
 #include "weapons/arms.h"
 #include "weapons_rig.h"
 
@@ -75,7 +74,7 @@ class ArmsDraw : public ::testing::Test {
     SetDrawBlendMode(DX_BLENDMODE_NOBLEND, 255);
     DrawTriangle3D(VGet(-400, -300, z), VGet(0, 400, z), VGet(400, -300, z), colour, TRUE);
   }
-  static uint32_t centre() { return platform::backBuffer().row(300)[512] | 0xFF000000u; }
+  static uint32_t centre() { return platform::screenFrame().at(512, 300) | 0xFF000000u; }
 
   platform::ScriptBackend backend;
   int red = -1;

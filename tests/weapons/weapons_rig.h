@@ -61,7 +61,7 @@ class ScriptedClock final : public platform::Backend {
   bool open(const platform::WindowSetup& setup) override { return backend_.open(setup); }
   void close() override { backend_.close(); }
   bool pumpEvents() override { return backend_.pumpEvents(); }
-  void present(const platform::Surface& frame) override { backend_.present(frame); }
+  void present(const platform::Frame& frame) override { backend_.present(frame); }
   int nowMs() override {
     ++reads_;
     return backend_.nowMs();

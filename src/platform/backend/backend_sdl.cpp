@@ -197,9 +197,9 @@ class SdlBackend final : public SdlBackendControls {
     return !quit_;
   }
 
-  void present(const Surface& frame) override {
+  void present(const Frame& frame) override {
     if (!texture_) return;
-    SDL_UpdateTexture(texture_, nullptr, frame.pixels.data(), frame.width * 4);
+    SDL_UpdateTexture(texture_, nullptr, frame.pixels, frame.width * 4);
     modes_.present(renderer_, texture_);
     screenshots_.capture(frame);
   }

@@ -55,7 +55,7 @@ void ScreenshotWriter::stop() {
   worker_.join();
 }
 
-void ScreenshotWriter::capture(const Surface& frame) {
+void ScreenshotWriter::capture(const Frame& frame) {
   if (!requested_) return;
   requested_ = false;
   if (!worker_.joinable() || frame.width != copy_.width || frame.height != copy_.height) return;
@@ -66,7 +66,7 @@ void ScreenshotWriter::capture(const Surface& frame) {
     std::fprintf(stderr, "vantorel: still saving the last screenshot; this one was skipped\n");
     return;
   }
-  std::memcpy(copy_.pixels.data(), frame.pixels.data(), copy_.pixels.size() * sizeof(uint32_t));
+  std::memcpy(copy_.pixels.data(), frame.pixels, copy_.pixels.size() * sizeof(uint32_t));
   takenAt_ = std::time(nullptr);
   pending_ = true;
   lock.unlock();

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/surface.h"
+#include "platform/render/surface.h"
 
 namespace platform {
 
@@ -34,7 +34,7 @@ class ScreenshotWriter {
   bool requested() const { return requested_; }
   // Called with each frame as it is shown: takes a copy when one was asked for. A request while
   // the last picture is still being written is refused with a message rather than waited for.
-  void capture(const Surface& frame);
+  void capture(const Frame& frame);
 
  private:
   void work();

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/render/render_state.h"
 #include "platform/render/row_helper.h"
-#include "platform/render_state.h"
-#include "platform/surface.h"
+#include "platform/render/surface.h"
 
 namespace platform {
 

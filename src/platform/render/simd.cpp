@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/render/render_state.h"
 #include "platform/render/spans.h"
-#include "platform/render_state.h"
 
 namespace platform {
 

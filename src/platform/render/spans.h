@@ -11,7 +11,7 @@
 #include <limits>
 
 #include "platform/render/context.h"
-#include "platform/surface.h"
+#include "platform/render/surface.h"
 
 namespace platform {
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/render_state.h"
+#include "platform/render/render_state.h"
 
 namespace platform {
 namespace {

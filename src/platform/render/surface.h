@@ -1,12 +1,17 @@
 // Pixel storage shared by the renderer, the PNG codec and the back ends.
 // Pixels are 0xAARRGGBB words, not premultiplied, row after row without padding.
 #pragma once
+#if !defined(VANTOREL_PLATFORM_INTERNAL)
+#error "internal to src/platform: other folders include platform/platform.h"
+#endif
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/backend.h"
 
 namespace platform {
 
@@ -59,20 +64,9 @@ struct Surface {
   const uint32_t* row(int y) const { return pixels.data() + static_cast<size_t>(y) * width; }
 };
 
-constexpr uint32_t packArgb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
-  return (a << 24) | (r << 16) | (g << 8) | b;
-}
-constexpr uint32_t alphaOf(uint32_t p) {
-  return p >> 24;
-}
-constexpr uint32_t redOf(uint32_t p) {
-  return (p >> 16) & 0xFF;
-}
-constexpr uint32_t greenOf(uint32_t p) {
-  return (p >> 8) & 0xFF;
-}
-constexpr uint32_t blueOf(uint32_t p) {
-  return p & 0xFF;
+// The surface as a back end is shown it (see backend.h for the pixel helpers).
+inline Frame frameOf(const Surface& surface) {
+  return {surface.pixels.data(), surface.width, surface.height};
 }
 
 // PNG files. Decoding refuses anything malformed or larger than the limits below and leaves

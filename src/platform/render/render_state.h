@@ -2,11 +2,14 @@
 // surfaces behind handles, the draw target, the blend state, and the hooks that text.cpp and the
 // renderer's life cycle use. Not part of the game's door; the game sees only platform.h.
 #pragma once
+#if !defined(VANTOREL_PLATFORM_INTERNAL)
+#error "internal to src/platform: other folders include platform/platform.h"
+#endif
 
 #include <cstdint>
 #include <memory>
 
-#include "platform/surface.h"
+#include "platform/render/surface.h"
 
 namespace platform {
 
