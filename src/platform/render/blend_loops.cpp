@@ -44,17 +44,116 @@ void FillBlendLoops(Loops* loops) {
   loops->nearestDepth = &noNearestDepth;
 }
 #else
+// x / 255 rounded to nearest for t = x + 128, x <= 255 * 255: (t + (t >> 8)) >> 8, which is the
+// high half of t * 257 (t * 257 = (t << 8) + t, and the low byte of t cannot carry past the
+// sixteen bits that the high half drops). One multiply in place of two shifts and an add.
+HWY_INLINE V16 div255Biased(V16 t) {
+  return hn::MulHigh(t, hn::Set(D16(), 257));
+}
+
+// Each pixel's weight in both 16-bit lanes of its 32-bit lane: its alpha times `param` / 255
+// when the alpha counts (`full`: param is 255, the alpha itself), else param.
+template <bool Trans>
+HWY_INLINE V16 pairWeights(V32 s, V16 param, bool full) {
+  if constexpr (!Trans) {
+    return param;
+  } else {
+    const D32 d;
+    const V32 alpha = hn::ShiftRight<24>(s);
+    const V16 a = hn::BitCast(D16(), hn::Or(alpha, hn::ShiftLeft<16>(alpha)));
+    return full ? a : div255Biased(hn::Add(hn::Mul(a, param), hn::Set(D16(), 128)));
+  }
+}
+
+// Source over an opaque pixel with weights a (16-bit lane pairs, 0..255), as overOpaque rounds
+// it: s a + d (255 - a) is d 255 + (s - d) a, one multiply a channel. The difference and the
+// product wrap around in 16 bits, but the sum, with the rounding 128 folded into d 256 + (128 -
+// d), lies in 0..65153, so the wrapped sum is the exact one. The pixel's low bytes (blue, red)
+// and high bytes (green, alpha) take a vector of 16-bit lanes each.
+HWY_INLINE V32 mixOpaque(V32 s, V32 dst, V16 a) {
+  const D32 d;
+  const D16 d16;
+  const V16 src = hn::BitCast(d16, s);
+  const V16 old = hn::BitCast(d16, dst);
+  const V16 low = hn::Set(d16, 0xFF);
+  const V16 bias = hn::Set(d16, 128);
+  const V16 oldLow = hn::And(old, low);
+  const V16 oldHigh = hn::ShiftRight<8>(old);
+  const V16 baseLow = hn::Add(hn::ShiftLeft<8>(old), hn::Sub(bias, oldLow));
+  const V16 baseHigh = hn::Add(hn::AndNot(low, old), hn::Sub(bias, oldHigh));
+  const V16 mixLow = hn::Add(hn::Mul(hn::Sub(hn::And(src, low), oldLow), a), baseLow);
+  const V16 mixHigh = hn::Add(hn::Mul(hn::Sub(hn::ShiftRight<8>(src), oldHigh), a), baseHigh);
+  const V16 out = hn::Or(div255Biased(mixLow), hn::ShiftLeft<8>(div255Biased(mixHigh)));
+  return hn::Or(hn::BitCast(d, out), hn::Set(d, kOpaque));
+}
+
+// Vectors tested together for a run of clear or solid source pixels: with narrow vectors a test
+// a vector costs as much as the work it saves, and a test a group of sixteen pixels or more does
+// not.
+constexpr int kGroup = HWY_MAX(2, 64 / HWY_MAX_BYTES);
+
+// Runs `each(i, s)` for the first pixel i of every whole vector of a row of n, s its source
+// pixels; returns where the vectors end. Whole groups of clear source pixels are skipped when
+// `Skip`, and groups of solid ones go to `solid(i, s)` instead when `whenSolid`.
+template <bool Skip, class Each, class Solid>
+HWY_INLINE int groupedVectors(const uint32_t* src, int n, bool whenSolid, const Each& each,
+                              const Solid& solid) {
+  const D32 d;
+  const int lanes = static_cast<int>(hn::Lanes(d));
+  const V32 opaque = hn::Set(d, kOpaque);
+  int i = 0;
+  if constexpr (Skip) {
+    for (; i + kGroup * lanes <= n; i += kGroup * lanes) {
+      V32 s[kGroup];
+      V32 any = hn::Zero(d);
+      V32 every = opaque;
+      for (int k = 0; k < kGroup; ++k) {
+        s[k] = hn::LoadU(d, src + i + k * lanes);
+        any = hn::Or(any, s[k]);
+        every = hn::And(every, s[k]);
+      }
+      if (hn::AllTrue(d, hn::Eq(hn::And(any, opaque), hn::Zero(d)))) continue;
+      const bool allSolidHere = whenSolid && hn::AllTrue(d, hn::Eq(every, opaque));
+      for (int k = 0; k < kGroup; ++k) {
+        if (allSolidHere) {
+          solid(i + k * lanes, s[k]);
+        } else {
+          each(i + k * lanes, s[k]);
+        }
+      }
+    }
+  }
+  for (; i + lanes <= n; i += lanes) each(i, hn::LoadU(d, src + i));
+  return i;
+}
+
+// The walk of both over loops: clear source pixels are skipped and, at full weight, solid ones
+// stored; `blend(i, s, a)` does the rest, a the pixels' weights.
+template <bool Trans, class Blend>
+HWY_INLINE int overVectors(uint32_t* dst, const uint32_t* src, int n, uint32_t param,
+                           const Blend& blend) {
+  const D32 d;
+  const V16 weight = hn::Set(D16(), static_cast<uint16_t>(param));
+  const bool full = param == 255;
+  const auto store = [&](int i, V32 s) { hn::StoreU(s, d, dst + i); };
+  // Runs of clear or solid pixels, the bulk of most pictures, skip the arithmetic.
+  return groupedVectors<Trans>(
+      src, n, full,
+      [&](int i, V32 s) {
+        if constexpr (Trans) {
+          if (allClear(s)) return;
+          if (full && allSolid(s)) return store(i, s);
+        }
+        blend(i, s, pairWeights<Trans>(s, weight, full));
+      },
+      store);
+}
+
 template <bool Trans>
 int overOpaqueLoop(uint32_t* dst, const uint32_t* src, int n, uint32_t param) {
   const D32 d;
-  return wholeVectors(n, [&](int i) {
-    const V32 s = hn::LoadU(d, src + i);
-    if constexpr (Trans) {
-      // Runs of clear or solid pixels, the bulk of most pictures, skip the arithmetic.
-      if (allClear(s)) return;
-      if (param == 255 && allSolid(s)) return hn::StoreU(s, d, dst + i);
-    }
-    hn::StoreU(overOpaqueOf(s, hn::LoadU(d, dst + i), weightsOf<Trans>(s, param)), d, dst + i);
+  return overVectors<Trans>(dst, src, n, param, [&](int i, V32 s, V16 a) {
+    hn::StoreU(mixOpaque(s, hn::LoadU(d, dst + i), a), d, dst + i);
   });
 }
 
@@ -96,14 +195,9 @@ template <bool Trans>
 int overAlphaLoop(uint32_t* dst, const uint32_t* src, int n, uint32_t param) {
   const D32 d;
   const V32 opaque = hn::Set(d, kOpaque);
-  return wholeVectors(n, [&](int i) {
-    const V32 s = hn::LoadU(d, src + i);
-    if (Trans && allClear(s)) return;
-    // Solid over anything is the source.
-    if (Trans && param == 255 && allSolid(s)) return hn::StoreU(s, d, dst + i);
+  return overVectors<Trans>(dst, src, n, param, [&](int i, V32 s, V16 a) {
     const V32 old = hn::LoadU(d, dst + i);
-    const V16 a = weightsOf<Trans>(s, param);
-    if (allSolid(old)) return hn::StoreU(overOpaqueOf(s, old, a), d, dst + i);
+    if (allSolid(old)) return hn::StoreU(mixOpaque(s, old, a), d, dst + i);
     const V32 a32 = hn::And(hn::BitCast(d, a), hn::Set(d, 0xFFFFu));
     const V32 result = allClear(old) ? hn::Or(hn::AndNot(opaque, s), hn::ShiftLeft<24>(a32))
                                      : overTranslucent(s, old, a32);
@@ -116,21 +210,35 @@ int overAlphaLoop(uint32_t* dst, const uint32_t* src, int n, uint32_t param) {
 template <bool Trans>
 int addLoop(uint32_t* dst, const uint32_t* src, int n, uint32_t param) {
   const D32 d;
+  const D16 d16;
   const D8 d8;
   const V32 opaque = hn::Set(d, kOpaque);
+  const V16 low = hn::Set(d16, 0xFF);
+  const V16 bias = hn::Set(d16, 128);
+  const V16 weight = hn::Set(d16, static_cast<uint16_t>(param));
+  const bool full = param == 255;
   const auto addTo = [&](int at, V32 colour) {
-    const auto sum = hn::SaturatedAdd(hn::BitCast(d8, hn::LoadU(d, dst + at)),
-                                      hn::BitCast(d8, hn::AndNot(opaque, colour)));
+    const auto sum =
+        hn::SaturatedAdd(hn::BitCast(d8, hn::LoadU(d, dst + at)), hn::BitCast(d8, colour));
     hn::StoreU(hn::BitCast(d, sum), d, dst + at);
   };
-  return wholeVectors(n, [&](int i) {
-    const V32 s = hn::LoadU(d, src + i);
-    if (Trans && allClear(s)) return;
-    // Full weight adds the colour itself.
-    if (param == 255 && (!Trans || allSolid(s))) return addTo(i, s);
-    const V16 a = weightsOf<Trans>(s, param);
-    addTo(i, colourOf(div255x(hn::Mul(bytePairs<0>(s), a)), div255x(hn::Mul(bytePairs<8>(s), a))));
-  });
+  // Full weight adds the colour itself.
+  const auto addColour = [&](int i, V32 s) { addTo(i, hn::AndNot(opaque, s)); };
+  return groupedVectors<Trans>(
+      src, n, full,
+      [&](int i, V32 s) {
+        if (Trans && allClear(s)) return;
+        if (full && (!Trans || allSolid(s))) return addColour(i, s);
+        const V16 a = pairWeights<Trans>(s, weight, full);
+        // No weight on the alpha byte: its product rounds to 0.
+        const V16 aColour = hn::BitCast(d16, hn::And(hn::BitCast(d, a), hn::Set(d, 0xFFFFu)));
+        const V16 src16 = hn::BitCast(d16, s);
+        const V16 lowPart = div255Biased(hn::Add(hn::Mul(hn::And(src16, low), a), bias));
+        const V16 highPart =
+            div255Biased(hn::Add(hn::Mul(hn::ShiftRight<8>(src16), aColour), bias));
+        addTo(i, hn::BitCast(d, hn::Or(lowPart, hn::ShiftLeft<8>(highPart))));
+      },
+      addColour);
 }
 
 // Copies every source pixel that is not clear.
@@ -138,14 +246,16 @@ template <bool DstAlpha>
 int copySkippingLoop(uint32_t* dst, const uint32_t* src, int n, uint32_t) {
   const D32 d;
   const V32 opaque = hn::Set(d, kOpaque);
-  return wholeVectors(n, [&](int i) {
-    const V32 s = hn::LoadU(d, src + i);
-    const auto clear = hn::Eq(hn::And(s, opaque), hn::Zero(d));
-    if (hn::AllTrue(d, clear)) return;
-    const V32 colour = DstAlpha ? s : hn::Or(s, opaque);
-    if (hn::AllFalse(d, clear)) return hn::StoreU(colour, d, dst + i);
-    hn::StoreU(hn::IfThenElse(clear, hn::LoadU(d, dst + i), colour), d, dst + i);
-  });
+  return groupedVectors<true>(
+      src, n, false,
+      [&](int i, V32 s) {
+        const auto clear = hn::Eq(hn::And(s, opaque), hn::Zero(d));
+        if (hn::AllTrue(d, clear)) return;
+        const V32 colour = DstAlpha ? s : hn::Or(s, opaque);
+        if (hn::AllFalse(d, clear)) return hn::StoreU(colour, d, dst + i);
+        hn::StoreU(hn::IfThenElse(clear, hn::LoadU(d, dst + i), colour), d, dst + i);
+      },
+      [](int, V32) {});
 }
 
 // The comparison is the scalar one negated, so a stored NaN lets the pixel through as it does
