@@ -87,6 +87,9 @@ HWY_INLINE V32 mixOpaque(V32 s, V32 dst, V16 a) {
   return hn::Or(hn::BitCast(d, out), hn::Set(d, kOpaque));
 }
 
+// The row loops' bodies are lambdas, which the compiler would otherwise call where they are big.
+#define VANTOREL_INLINE __attribute__((always_inline))
+
 // Vectors tested together for a run of clear or solid source pixels: with narrow vectors a test
 // a vector costs as much as the work it saves, and a test a group of sixteen pixels or more does
 // not.
@@ -139,7 +142,7 @@ HWY_INLINE int overVectors(uint32_t* dst, const uint32_t* src, int n, uint32_t p
   // Runs of clear or solid pixels, the bulk of most pictures, skip the arithmetic.
   return groupedVectors<Trans>(
       src, n, full,
-      [&](int i, V32 s) {
+      [&](int i, V32 s) VANTOREL_INLINE {
         if constexpr (Trans) {
           if (allClear(s)) return;
           if (full && allSolid(s)) return store(i, s);
@@ -152,41 +155,58 @@ HWY_INLINE int overVectors(uint32_t* dst, const uint32_t* src, int n, uint32_t p
 template <bool Trans>
 int overOpaqueLoop(uint32_t* dst, const uint32_t* src, int n, uint32_t param) {
   const D32 d;
-  return overVectors<Trans>(dst, src, n, param, [&](int i, V32 s, V16 a) {
+  return overVectors<Trans>(dst, src, n, param, [&](int i, V32 s, V16 a) VANTOREL_INLINE {
     hn::StoreU(mixOpaque(s, hn::LoadU(d, dst + i), a), d, dst + i);
   });
 }
 
-// overAlpha where neither shortcut holds, weights a (32-bit lanes, 1..255), dividing in floats:
-// every value is an integer below 2^24, which floats hold exactly, and the quotient (below 256,
-// where a float step is at most 2^-16) is either whole, divided exactly, or at least 1 / total
-// >= 1 / 65025 short of the next whole number, more than half a step: truncation gives the exact
-// floor.
+// overAlpha where neither shortcut holds, weights a (32-bit lanes, 0..255), in floats: every value
+// but the reciprocal is an integer below 2^24, which floats hold exactly. Each quotient n / total
+// (below 256) comes from one reciprocal a pixel: its two roundings and that of the product and
+// the sum each err by at most 2^-16, so with 2^-13 added the estimate lies above the quotient and
+// below its floor plus 2: its floor is the exact one or one more, and the remainder n - q total,
+// exact, tells which. Whole floats below 2^23 plus 2^23 carry the number in their low bits.
 HWY_INLINE V32 overTranslucent(V32 s, V32 dst, V32 a) {
   const D32 d;
+  const D16 d16;
   const DF df;
   const DI di;
   const auto toFloat = [&](V32 x) { return hn::ConvertTo(df, hn::BitCast(di, x)); };
-  const auto toInt = [&](hn::Vec<DF> x) { return hn::BitCast(d, hn::ConvertTo(di, x)); };
-  const auto af = toFloat(a);
-  const auto full = hn::Set(df, 255.0f);
-  const auto ws = hn::Mul(af, full);
-  const auto wd = hn::Mul(toFloat(hn::ShiftRight<24>(dst)), hn::Sub(full, af));
-  const auto total = hn::Add(ws, wd);
-  const auto half = toFloat(hn::ShiftRight<1>(toInt(total)));
+  // Products below 2^16 of values below 2^16: the high 16-bit lanes hold 0 times 0.
+  const auto mulLow = [&](V32 x, V32 y) {
+    return hn::BitCast(d, hn::Mul(hn::BitCast(d16, x), hn::BitCast(d16, y)));
+  };
+  const V32 full = hn::Set(d, 255u);
+  const V32 ws = mulLow(a, full);
+  const V32 wd = mulLow(hn::ShiftRight<24>(dst), hn::Sub(full, a));
+  const V32 total = hn::Add(ws, wd);
+  const auto wsF = toFloat(ws);
+  const auto wdF = toFloat(wd);
+  const auto totalF = toFloat(total);
+  const auto half = toFloat(hn::ShiftRight<1>(total));
+  const auto inverse = hn::Div(hn::Set(df, 1.0f), totalF);
+  const auto above = hn::Set(df, 1.0f / 8192.0f);
+  const auto one = hn::Set(df, 1.0f);
+  const auto zero = hn::Zero(df);
+  const auto lowBits = hn::Set(df, 8388608.0f);
   const V32 byte = hn::Set(d, 0xFFu);
   const auto channel = [&](auto shift) {
     constexpr int kShift = decltype(shift)::value;
     const auto sc = toFloat(hn::And(hn::ShiftRight<kShift>(s), byte));
     const auto dc = toFloat(hn::And(hn::ShiftRight<kShift>(dst), byte));
-    const auto n = hn::Add(hn::Add(hn::Mul(sc, ws), hn::Mul(dc, wd)), half);
-    return hn::ShiftLeft<kShift>(toInt(hn::Div(n, total)));
+    const auto n = hn::MulAdd(sc, wsF, hn::MulAdd(dc, wdF, half));
+    const auto q = hn::Floor(hn::MulAdd(n, inverse, above));
+    const auto over = hn::Lt(hn::NegMulAdd(q, totalF, n), zero);
+    return hn::BitCast(d, hn::Add(hn::Sub(q, hn::IfThenElseZero(over, one)), lowBits));
   };
-  const V32 t = hn::Add(toInt(wd), hn::Set(d, 128u));
-  const V32 alpha = hn::Add(a, hn::ShiftRight<8>(hn::Add(t, hn::ShiftRight<8>(t))));
-  return hn::Or(
-      hn::Or(channel(std::integral_constant<int, 16>()), channel(std::integral_constant<int, 8>())),
-      hn::Or(channel(std::integral_constant<int, 0>()), hn::ShiftLeft<24>(alpha)));
+  const V32 red = hn::ShiftLeft<16>(channel(std::integral_constant<int, 16>()));
+  const V32 green =
+      hn::And(hn::ShiftLeft<8>(channel(std::integral_constant<int, 8>())), hn::Set(d, 0xFF00u));
+  const V32 blue = hn::And(channel(std::integral_constant<int, 0>()), byte);
+  const V32 rounded = hn::BitCast(
+      d, div255Biased(hn::BitCast(d16, hn::Add(wd, hn::Set(d, 128u)))));  // high lanes: 128 -> 0
+  const V32 alpha = hn::Add(a, rounded);
+  return hn::Or(hn::Or(red, green), hn::Or(blue, hn::ShiftLeft<24>(alpha)));
 }
 
 // Over onto a target with alpha. Opaque target pixels blend as over an opaque target, clear ones
@@ -195,7 +215,7 @@ template <bool Trans>
 int overAlphaLoop(uint32_t* dst, const uint32_t* src, int n, uint32_t param) {
   const D32 d;
   const V32 opaque = hn::Set(d, kOpaque);
-  return overVectors<Trans>(dst, src, n, param, [&](int i, V32 s, V16 a) {
+  return overVectors<Trans>(dst, src, n, param, [&](int i, V32 s, V16 a) VANTOREL_INLINE {
     const V32 old = hn::LoadU(d, dst + i);
     if (allSolid(old)) return hn::StoreU(mixOpaque(s, old, a), d, dst + i);
     const V32 a32 = hn::And(hn::BitCast(d, a), hn::Set(d, 0xFFFFu));
@@ -226,7 +246,7 @@ int addLoop(uint32_t* dst, const uint32_t* src, int n, uint32_t param) {
   const auto addColour = [&](int i, V32 s) { addTo(i, hn::AndNot(opaque, s)); };
   return groupedVectors<Trans>(
       src, n, full,
-      [&](int i, V32 s) {
+      [&](int i, V32 s) VANTOREL_INLINE {
         if (Trans && allClear(s)) return;
         if (full && (!Trans || allSolid(s))) return addColour(i, s);
         const V16 a = pairWeights<Trans>(s, weight, full);
@@ -248,7 +268,7 @@ int copySkippingLoop(uint32_t* dst, const uint32_t* src, int n, uint32_t) {
   const V32 opaque = hn::Set(d, kOpaque);
   return groupedVectors<true>(
       src, n, false,
-      [&](int i, V32 s) {
+      [&](int i, V32 s) VANTOREL_INLINE {
         const auto clear = hn::Eq(hn::And(s, opaque), hn::Zero(d));
         if (hn::AllTrue(d, clear)) return;
         const V32 colour = DstAlpha ? s : hn::Or(s, opaque);
