@@ -97,7 +97,9 @@ constexpr int kGroup = HWY_MAX(2, 64 / HWY_MAX_BYTES);
 
 // Runs `each(i, s)` for the first pixel i of every whole vector of a row of n, s its source
 // pixels; returns where the vectors end. Whole groups of clear source pixels are skipped when
-// `Skip`, and groups of solid ones go to `solid(i, s)` instead when `whenSolid`.
+// `Skip`, and groups of solid ones go to `solid(i, s)` instead when `whenSolid`. The weights of
+// the others may be anything: a test a vector would mostly fail within a group that mixes them,
+// and `each` gives the same pixels without it.
 template <bool Skip, class Each, class Solid>
 HWY_INLINE int groupedVectors(const uint32_t* src, int n, bool whenSolid, const Each& each,
                               const Solid& solid) {
@@ -142,13 +144,7 @@ HWY_INLINE int overVectors(uint32_t* dst, const uint32_t* src, int n, uint32_t p
   // Runs of clear or solid pixels, the bulk of most pictures, skip the arithmetic.
   return groupedVectors<Trans>(
       src, n, full,
-      [&](int i, V32 s) VANTOREL_INLINE {
-        if constexpr (Trans) {
-          if (allClear(s)) return;
-          if (full && allSolid(s)) return store(i, s);
-        }
-        blend(i, s, pairWeights<Trans>(s, weight, full));
-      },
+      [&](int i, V32 s) VANTOREL_INLINE { blend(i, s, pairWeights<Trans>(s, weight, full)); },
       store);
 }
 
@@ -247,8 +243,7 @@ int addLoop(uint32_t* dst, const uint32_t* src, int n, uint32_t param) {
   return groupedVectors<Trans>(
       src, n, full,
       [&](int i, V32 s) VANTOREL_INLINE {
-        if (Trans && allClear(s)) return;
-        if (full && (!Trans || allSolid(s))) return addColour(i, s);
+        if (full && !Trans) return addColour(i, s);
         const V16 a = pairWeights<Trans>(s, weight, full);
         // No weight on the alpha byte: its product rounds to 0.
         const V16 aColour = hn::BitCast(d16, hn::And(hn::BitCast(d, a), hn::Set(d, 0xFFFFu)));
