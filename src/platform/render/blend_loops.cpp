@@ -156,12 +156,12 @@ int overOpaqueLoop(uint32_t* dst, const uint32_t* src, int n, uint32_t param) {
   });
 }
 
-// overAlpha where neither shortcut holds, weights a (32-bit lanes, 0..255), in floats: every value
-// but the reciprocal is an integer below 2^24, which floats hold exactly. Each quotient n / total
-// (below 256) comes from one reciprocal a pixel: its two roundings and that of the product and
-// the sum each err by at most 2^-16, so with 2^-13 added the estimate lies above the quotient and
-// below its floor plus 2: its floor is the exact one or one more, and the remainder n - q total,
-// exact, tells which. Whole floats below 2^23 plus 2^23 carry the number in their low bits.
+// overAlpha where neither shortcut holds, weights a (32-bit lanes, 0..255), dividing in floats:
+// every value is an integer below 2^24, which floats hold exactly, and the quotient (below 256,
+// where a float step is at most 2^-16) is either whole, divided exactly, or at least 1 / total
+// >= 1 / 65025 short of the next whole number, more than half a step: its floor is the exact one.
+// A whole float below 2^23 plus 2^23 holds the number in its low bits, which spares the
+// conversion's overflow handling.
 HWY_INLINE V32 overTranslucent(V32 s, V32 dst, V32 a) {
   const D32 d;
   const D16 d16;
@@ -180,10 +180,6 @@ HWY_INLINE V32 overTranslucent(V32 s, V32 dst, V32 a) {
   const auto wdF = toFloat(wd);
   const auto totalF = toFloat(total);
   const auto half = toFloat(hn::ShiftRight<1>(total));
-  const auto inverse = hn::Div(hn::Set(df, 1.0f), totalF);
-  const auto above = hn::Set(df, 1.0f / 8192.0f);
-  const auto one = hn::Set(df, 1.0f);
-  const auto zero = hn::Zero(df);
   const auto lowBits = hn::Set(df, 8388608.0f);
   const V32 byte = hn::Set(d, 0xFFu);
   const auto channel = [&](auto shift) {
@@ -191,9 +187,7 @@ HWY_INLINE V32 overTranslucent(V32 s, V32 dst, V32 a) {
     const auto sc = toFloat(hn::And(hn::ShiftRight<kShift>(s), byte));
     const auto dc = toFloat(hn::And(hn::ShiftRight<kShift>(dst), byte));
     const auto n = hn::MulAdd(sc, wsF, hn::MulAdd(dc, wdF, half));
-    const auto q = hn::Floor(hn::MulAdd(n, inverse, above));
-    const auto over = hn::Lt(hn::NegMulAdd(q, totalF, n), zero);
-    return hn::BitCast(d, hn::Add(hn::Sub(q, hn::IfThenElseZero(over, one)), lowBits));
+    return hn::BitCast(d, hn::Add(hn::Floor(hn::Div(n, totalF)), lowBits));
   };
   const V32 red = hn::ShiftLeft<16>(channel(std::integral_constant<int, 16>()));
   const V32 green =
