@@ -58,7 +58,6 @@ HWY_INLINE V16 pairWeights(V32 s, V16 param, bool full) {
   if constexpr (!Trans) {
     return param;
   } else {
-    const D32 d;
     const V32 alpha = hn::ShiftRight<24>(s);
     const V16 a = hn::BitCast(D16(), hn::Or(alpha, hn::ShiftLeft<16>(alpha)));
     return full ? a : div255Biased(hn::Add(hn::Mul(a, param), hn::Set(D16(), 128)));
