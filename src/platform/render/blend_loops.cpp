@@ -155,18 +155,20 @@ int overOpaqueLoop(uint32_t* dst, const uint32_t* src, int n, uint32_t param) {
   });
 }
 
-// overAlpha where neither shortcut holds, weights a (32-bit lanes, 0..255), dividing in floats:
-// every value is an integer below 2^24, which floats hold exactly, and the quotient (below 256,
-// where a float step is at most 2^-16) is either whole, divided exactly, or at least 1 / total
-// >= 1 / 65025 short of the next whole number, more than half a step: its floor is the exact one.
-// A whole float below 2^23 plus 2^23 holds the number in its low bits, which spares the
-// conversion's overflow handling.
+// overAlpha where neither shortcut holds, weights a (32-bit lanes, 0..255). With total = ws + wd,
+// a channel's (s ws + d wd + total / 2) / total is d + ((s - d) ws + total / 2) / total, floored
+// alike, so only the change from the target's colour is divided, in floats: every value is an
+// integer of magnitude below 2^24, which floats hold exactly, and the quotient (below 256, where a
+// float step is at most 2^-16) is either whole, divided exactly, or at least 1 / total >= 1 /
+// 65025 from a whole number, more than half a step: its floor is the exact one. A whole float of
+// magnitude below 2^22 plus 1.5 * 2^23 holds the number plus 0x4B400000 in its bits, which
+// spares the conversion's overflow handling, and the three changes add to the target's colour
+// without carries between its bytes, each result being a byte.
 HWY_INLINE V32 overTranslucent(V32 s, V32 dst, V32 a) {
   const D32 d;
   const D16 d16;
   const DF df;
   const DI di;
-  const auto toFloat = [&](V32 x) { return hn::ConvertTo(df, hn::BitCast(di, x)); };
   // Products below 2^16 of values below 2^16: the high 16-bit lanes hold 0 times 0.
   const auto mulLow = [&](V32 x, V32 y) {
     return hn::BitCast(d, hn::Mul(hn::BitCast(d16, x), hn::BitCast(d16, y)));
@@ -175,27 +177,31 @@ HWY_INLINE V32 overTranslucent(V32 s, V32 dst, V32 a) {
   const V32 ws = mulLow(a, full);
   const V32 wd = mulLow(hn::ShiftRight<24>(dst), hn::Sub(full, a));
   const V32 total = hn::Add(ws, wd);
-  const auto wsF = toFloat(ws);
-  const auto wdF = toFloat(wd);
-  const auto totalF = toFloat(total);
-  const auto half = toFloat(hn::ShiftRight<1>(total));
-  const auto lowBits = hn::Set(df, 8388608.0f);
-  const V32 byte = hn::Set(d, 0xFFu);
-  const auto channel = [&](auto shift) {
-    constexpr int kShift = decltype(shift)::value;
-    const auto sc = toFloat(hn::And(hn::ShiftRight<kShift>(s), byte));
-    const auto dc = toFloat(hn::And(hn::ShiftRight<kShift>(dst), byte));
-    const auto n = hn::MulAdd(sc, wsF, hn::MulAdd(dc, wdF, half));
-    return hn::BitCast(d, hn::Add(hn::Floor(hn::Div(n, totalF)), lowBits));
+  const auto wsF = hn::ConvertTo(df, hn::BitCast(di, ws));
+  const auto totalF = hn::ConvertTo(df, hn::BitCast(di, total));
+  const auto half = hn::ConvertTo(df, hn::BitCast(di, hn::ShiftRight<1>(total)));
+  // s - d of every channel in 16-bit lanes: blue and red, green and alpha.
+  const V16 src = hn::BitCast(d16, s);
+  const V16 old = hn::BitCast(d16, dst);
+  const V16 low = hn::Set(d16, 0xFF);
+  const auto lowChange = hn::BitCast(di, hn::Sub(hn::And(src, low), hn::And(old, low)));
+  const auto highChange = hn::BitCast(di, hn::Sub(hn::ShiftRight<8>(src), hn::ShiftRight<8>(old)));
+  const auto bits = [&](hn::Vec<DI> change) {
+    const auto m = hn::MulAdd(hn::ConvertTo(df, change), wsF, half);
+    return hn::BitCast(d, hn::Add(hn::Floor(hn::Div(m, totalF)), hn::Set(df, 12582912.0f)));
   };
-  const V32 red = hn::ShiftLeft<16>(channel(std::integral_constant<int, 16>()));
-  const V32 green =
-      hn::And(hn::ShiftLeft<8>(channel(std::integral_constant<int, 8>())), hn::Set(d, 0xFF00u));
-  const V32 blue = hn::And(channel(std::integral_constant<int, 0>()), byte);
+  // Each 16-bit change sign-extended to its own lane.
+  const V32 blue = bits(hn::ShiftRight<16>(hn::ShiftLeft<16>(lowChange)));
+  const V32 red = bits(hn::ShiftRight<16>(lowChange));
+  const V32 green = bits(hn::ShiftRight<16>(hn::ShiftLeft<16>(highChange)));
+  // 0x4B400000 once, shifted by 8 (the 16 shifts it out): 0x8B400000 in all.
+  const V32 changes =
+      hn::Sub(hn::Add(hn::Add(blue, hn::ShiftLeft<16>(red)), hn::ShiftLeft<8>(green)),
+              hn::Set(d, 0x8B400000u));
+  const V32 colour = hn::Add(hn::And(dst, hn::Set(d, 0xFFFFFFu)), changes);
   const V32 rounded = hn::BitCast(
       d, div255Biased(hn::BitCast(d16, hn::Add(wd, hn::Set(d, 128u)))));  // high lanes: 128 -> 0
-  const V32 alpha = hn::Add(a, rounded);
-  return hn::Or(hn::Or(red, green), hn::Or(blue, hn::ShiftLeft<24>(alpha)));
+  return hn::Or(colour, hn::ShiftLeft<24>(hn::Add(a, rounded)));
 }
 
 // Over onto a target with alpha. Opaque target pixels blend as over an opaque target, clear ones
