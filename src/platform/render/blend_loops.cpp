@@ -210,12 +210,15 @@ template <bool Trans>
 int overAlphaLoop(uint32_t* dst, const uint32_t* src, int n, uint32_t param) {
   const D32 d;
   const V32 opaque = hn::Set(d, kOpaque);
+  // At full weight a source pixel's alpha is its weight: a clear one takes the pixel as it is.
+  const bool asItIs = Trans && param == 255;
   return overVectors<Trans>(dst, src, n, param, [&](int i, V32 s, V16 a) VANTOREL_INLINE {
     const V32 old = hn::LoadU(d, dst + i);
     if (allSolid(old)) return hn::StoreU(mixOpaque(s, old, a), d, dst + i);
     const V32 a32 = hn::And(hn::BitCast(d, a), hn::Set(d, 0xFFFFu));
-    const V32 result = allClear(old) ? hn::Or(hn::AndNot(opaque, s), hn::ShiftLeft<24>(a32))
-                                     : overTranslucent(s, old, a32);
+    const V32 result = !allClear(old) ? overTranslucent(s, old, a32)
+                       : asItIs       ? s
+                                      : hn::Or(hn::AndNot(opaque, s), hn::ShiftLeft<24>(a32));
     // Weight 0 leaves the pixel alone.
     hn::StoreU(hn::IfThenElse(hn::Eq(a32, hn::Zero(d)), old, result), d, dst + i);
   });
