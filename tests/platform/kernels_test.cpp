@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -307,6 +308,121 @@ TEST(OverAlpha, EveryAlphaPairMatchesThePlainLoop) {
     }
   }
   platform::stopRenderer();
+}
+
+// One row through the row kernels of the current blend state, the plain ones and the fast ones
+// of every instruction set this processor runs, pixel for pixel alike.
+class RowKernels : public ::testing::Test {
+ protected:
+  void SetUp() override { platform::startRenderer(8, 8); }
+  void TearDown() override {
+    platform::useReferenceKernels(false);
+    platform::useSimdTarget(platform::simdTargets().front());
+    platform::stopRenderer();
+  }
+
+  // The target row `dst` after the n source pixels from `src` are drawn onto it; false where the
+  // state draws nothing.
+  static bool drawRow(std::vector<uint32_t>& dst, const uint32_t* src, int n, bool trans,
+                      bool dstAlpha, bool reference) {
+    platform::Surface target;
+    target.hasAlpha = dstAlpha;
+    platform::useReferenceKernels(reference);
+    const platform::Choice c = platform::choose(target, trans, false);
+    platform::useReferenceKernels(false);
+    if (!c.kernels) return false;
+    c.kernels->forward(dst.data(), src, n, c.param);
+    return true;
+  }
+
+  // Every target's result against the plain loops'.
+  static void expectSameRows(const std::vector<uint32_t>& before, const uint32_t* src, int n,
+                             bool trans, bool dstAlpha, const std::string& what) {
+    std::vector<uint32_t> expected = before;
+    ASSERT_TRUE(drawRow(expected, src, n, trans, dstAlpha, true)) << what;
+    for (const int64_t target : platform::simdTargets()) {
+      platform::useSimdTarget(target);
+      std::vector<uint32_t> fast = before;
+      ASSERT_TRUE(drawRow(fast, src, n, trans, dstAlpha, false));
+      for (int i = 0; i < n; ++i) {
+        ASSERT_EQ(fast[i], expected[i])
+            << what << ", pixel " << i << " of " << n << ", source " << std::hex << src[i]
+            << " target " << before[i] << std::dec << ", " << platform::simdTargetName(target);
+      }
+    }
+  }
+};
+
+// Runs of clear, solid, translucent and random pixels: whole groups of each kind, and groups that
+// mix them, at every length up to several groups of the widest vectors and at every alignment of
+// the source.
+TEST_F(RowKernels, RandomRowsMatchThePlainLoops) {
+  std::mt19937 rng(20261219);
+  const auto runsOf = [&](std::vector<uint32_t>& row, bool alphas) {
+    for (size_t i = 0; i < row.size();) {
+      const uint32_t kind = alphas ? rng() % 4 : 1;
+      const size_t end = std::min(row.size(), i + 1 + rng() % 40);
+      for (; i < end; ++i) {
+        const uint32_t alpha = kind == 0   ? 0u
+                               : kind == 1 ? 255u
+                               : kind == 2 ? 1 + rng() % 254
+                                           : rng() % 256;
+        row[i] = (alpha << 24) | (rng() & 0xFFFFFFu);
+      }
+    }
+  };
+  constexpr int kLongest = 150;
+  std::vector<uint32_t> src(kLongest + 3);
+  std::vector<uint32_t> before(kLongest);
+  for (const int mode : {DX_BLENDMODE_ALPHA, DX_BLENDMODE_ADD, DX_BLENDMODE_NOBLEND}) {
+    for (const int param : {255, 254, 128, 1}) {
+      if (mode == DX_BLENDMODE_NOBLEND && param != 255) continue;
+      SetDrawBlendMode(mode, param);
+      for (const bool trans : {false, true}) {
+        for (const bool dstAlpha : {false, true}) {
+          for (int trial = 0; trial < 150; ++trial) {
+            const int n = static_cast<int>(rng() % (kLongest + 1));
+            const int offset = static_cast<int>(rng() % 4);
+            runsOf(src, true);
+            runsOf(before, dstAlpha);
+            expectSameRows(before, src.data() + offset, n, trans, dstAlpha,
+                           "mode " + std::to_string(mode) + " param " + std::to_string(param) +
+                               (trans ? " trans" : "") + (dstAlpha ? " onto alpha" : ""));
+          }
+        }
+      }
+    }
+  }
+}
+
+// Every source channel, target channel and source alpha, over an opaque target and added: each
+// row pairs every source red with every target red (green the other way round), one alpha a row.
+TEST_F(RowKernels, EveryChannelAndWeightOverAndAdded) {
+  std::vector<uint32_t> src(65536);
+  std::vector<uint32_t> before(65536);
+  for (const int mode : {DX_BLENDMODE_ALPHA, DX_BLENDMODE_ADD}) {
+    for (const int param : {255, 77}) {
+      SetDrawBlendMode(mode, param);
+      for (uint32_t alpha = 0; alpha < 256; ++alpha) {
+        for (uint32_t i = 0; i < 65536; ++i) {
+          const uint32_t lo = i & 255, hi = i >> 8;
+          src[i] = platform::packArgb(alpha, lo, hi, (i * 7) & 255);
+          before[i] = platform::packArgb(255, hi, lo, (i * 13) & 255);
+        }
+        expectSameRows(before, src.data(), 65536, true, false,
+                       "mode " + std::to_string(mode) + " param " + std::to_string(param) +
+                           " alpha " + std::to_string(alpha));
+        if (HasFatalFailure()) return;
+      }
+    }
+  }
+}
+
+// The rounding every blend shares, against plain rounded division over its whole range.
+TEST(Div255, RoundsEveryProductToNearest) {
+  for (uint32_t x = 0; x <= 255 * 255; ++x) {
+    ASSERT_EQ(platform::div255(x), (x + 127) / 255) << x;
+  }
 }
 
 }  // namespace

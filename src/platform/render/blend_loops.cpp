@@ -44,50 +44,164 @@ void FillBlendLoops(Loops* loops) {
   loops->nearestDepth = &noNearestDepth;
 }
 #else
+// x / 255 rounded to nearest for t = x + 128, x <= 255 * 255: (t + (t >> 8)) >> 8, which is the
+// high half of t * 257 (t * 257 = (t << 8) + t, and the low byte of t cannot carry past the
+// sixteen bits that the high half drops). One multiply in place of two shifts and an add.
+HWY_INLINE V16 div255Biased(V16 t) {
+  return hn::MulHigh(t, hn::Set(D16(), 257));
+}
+
+// Each pixel's weight in both 16-bit lanes of its 32-bit lane: its alpha times `param` / 255
+// when the alpha counts (`full`: param is 255, the alpha itself), else param.
+template <bool Trans>
+HWY_INLINE V16 pairWeights(V32 s, V16 param, bool full) {
+  if constexpr (!Trans) {
+    return param;
+  } else {
+    const V32 alpha = hn::ShiftRight<24>(s);
+    const V16 a = hn::BitCast(D16(), hn::Or(alpha, hn::ShiftLeft<16>(alpha)));
+    return full ? a : div255Biased(hn::Add(hn::Mul(a, param), hn::Set(D16(), 128)));
+  }
+}
+
+// Source over an opaque pixel with weights a (16-bit lane pairs, 0..255), as overOpaque rounds
+// it: s a + d (255 - a) is d 255 + (s - d) a, one multiply a channel. The difference and the
+// product wrap around in 16 bits, but the sum, with the rounding 128 folded into d 256 + (128 -
+// d), lies in 0..65153, so the wrapped sum is the exact one. The pixel's low bytes (blue, red)
+// and high bytes (green, alpha) take a vector of 16-bit lanes each.
+HWY_INLINE V32 mixOpaque(V32 s, V32 dst, V16 a) {
+  const D32 d;
+  const D16 d16;
+  const V16 src = hn::BitCast(d16, s);
+  const V16 old = hn::BitCast(d16, dst);
+  const V16 low = hn::Set(d16, 0xFF);
+  const V16 bias = hn::Set(d16, 128);
+  const V16 oldLow = hn::And(old, low);
+  const V16 oldHigh = hn::ShiftRight<8>(old);
+  const V16 baseLow = hn::Add(hn::ShiftLeft<8>(old), hn::Sub(bias, oldLow));
+  const V16 baseHigh = hn::Add(hn::AndNot(low, old), hn::Sub(bias, oldHigh));
+  const V16 mixLow = hn::Add(hn::Mul(hn::Sub(hn::And(src, low), oldLow), a), baseLow);
+  const V16 mixHigh = hn::Add(hn::Mul(hn::Sub(hn::ShiftRight<8>(src), oldHigh), a), baseHigh);
+  const V16 out = hn::Or(div255Biased(mixLow), hn::ShiftLeft<8>(div255Biased(mixHigh)));
+  return hn::Or(hn::BitCast(d, out), hn::Set(d, kOpaque));
+}
+
+// The row loops' bodies are lambdas, which the compiler would otherwise call where they are big.
+#define VANTOREL_INLINE __attribute__((always_inline))
+
+// Vectors tested together for a run of clear or solid source pixels: with narrow vectors a test
+// a vector costs as much as the work it saves, and a test a group of sixteen pixels or more does
+// not.
+constexpr int kGroup = HWY_MAX(2, 64 / HWY_MAX_BYTES);
+
+// Runs `each(i, s)` for the first pixel i of every whole vector of a row of n, s its source
+// pixels; returns where the vectors end. Whole groups of clear source pixels are skipped when
+// `Skip`, and groups of solid ones go to `solid(i, s)` instead when `whenSolid`. The weights of
+// the others may be anything: a test a vector would mostly fail within a group that mixes them,
+// and `each` gives the same pixels without it.
+template <bool Skip, class Each, class Solid>
+HWY_INLINE int groupedVectors(const uint32_t* src, int n, bool whenSolid, const Each& each,
+                              const Solid& solid) {
+  const D32 d;
+  const int lanes = static_cast<int>(hn::Lanes(d));
+  const V32 opaque = hn::Set(d, kOpaque);
+  int i = 0;
+  if constexpr (Skip) {
+    for (; i + kGroup * lanes <= n; i += kGroup * lanes) {
+      V32 s[kGroup];
+      V32 any = hn::Zero(d);
+      V32 every = opaque;
+      for (int k = 0; k < kGroup; ++k) {
+        s[k] = hn::LoadU(d, src + i + k * lanes);
+        any = hn::Or(any, s[k]);
+        every = hn::And(every, s[k]);
+      }
+      if (hn::AllTrue(d, hn::Eq(hn::And(any, opaque), hn::Zero(d)))) continue;
+      const bool allSolidHere = whenSolid && hn::AllTrue(d, hn::Eq(every, opaque));
+      for (int k = 0; k < kGroup; ++k) {
+        if (allSolidHere) {
+          solid(i + k * lanes, s[k]);
+        } else {
+          each(i + k * lanes, s[k]);
+        }
+      }
+    }
+  }
+  for (; i + lanes <= n; i += lanes) each(i, hn::LoadU(d, src + i));
+  return i;
+}
+
+// The walk of both over loops: clear source pixels are skipped and, at full weight, solid ones
+// stored; `blend(i, s, a)` does the rest, a the pixels' weights.
+template <bool Trans, class Blend>
+HWY_INLINE int overVectors(uint32_t* dst, const uint32_t* src, int n, uint32_t param,
+                           const Blend& blend) {
+  const D32 d;
+  const V16 weight = hn::Set(D16(), static_cast<uint16_t>(param));
+  const bool full = param == 255;
+  const auto store = [&](int i, V32 s) { hn::StoreU(s, d, dst + i); };
+  // Runs of clear or solid pixels, the bulk of most pictures, skip the arithmetic.
+  return groupedVectors<Trans>(
+      src, n, full,
+      [&](int i, V32 s) VANTOREL_INLINE { blend(i, s, pairWeights<Trans>(s, weight, full)); },
+      store);
+}
+
 template <bool Trans>
 int overOpaqueLoop(uint32_t* dst, const uint32_t* src, int n, uint32_t param) {
   const D32 d;
-  return wholeVectors(n, [&](int i) {
-    const V32 s = hn::LoadU(d, src + i);
-    if constexpr (Trans) {
-      // Runs of clear or solid pixels, the bulk of most pictures, skip the arithmetic.
-      if (allClear(s)) return;
-      if (param == 255 && allSolid(s)) return hn::StoreU(s, d, dst + i);
-    }
-    hn::StoreU(overOpaqueOf(s, hn::LoadU(d, dst + i), weightsOf<Trans>(s, param)), d, dst + i);
+  return overVectors<Trans>(dst, src, n, param, [&](int i, V32 s, V16 a) VANTOREL_INLINE {
+    hn::StoreU(mixOpaque(s, hn::LoadU(d, dst + i), a), d, dst + i);
   });
 }
 
-// overAlpha where neither shortcut holds, weights a (32-bit lanes, 1..255), dividing in floats:
-// every value is an integer below 2^24, which floats hold exactly, and the quotient (below 256,
-// where a float step is at most 2^-16) is either whole, divided exactly, or at least 1 / total
-// >= 1 / 65025 short of the next whole number, more than half a step: truncation gives the exact
-// floor.
+// overAlpha where neither shortcut holds, weights a (32-bit lanes, 0..255). With total = ws + wd,
+// a channel's (s ws + d wd + total / 2) / total is d + ((s - d) ws + total / 2) / total, floored
+// alike, so only the change from the target's colour is divided, in floats: every value is an
+// integer of magnitude below 2^24, which floats hold exactly, and the quotient (below 256, where a
+// float step is at most 2^-16) is either whole, divided exactly, or at least 1 / total >= 1 /
+// 65025 from a whole number, more than half a step: its floor is the exact one. A whole float of
+// magnitude below 2^22 plus 1.5 * 2^23 holds the number plus 0x4B400000 in its bits, which
+// spares the conversion's overflow handling, and the three changes add to the target's colour
+// without carries between its bytes, each result being a byte.
 HWY_INLINE V32 overTranslucent(V32 s, V32 dst, V32 a) {
   const D32 d;
+  const D16 d16;
   const DF df;
   const DI di;
-  const auto toFloat = [&](V32 x) { return hn::ConvertTo(df, hn::BitCast(di, x)); };
-  const auto toInt = [&](hn::Vec<DF> x) { return hn::BitCast(d, hn::ConvertTo(di, x)); };
-  const auto af = toFloat(a);
-  const auto full = hn::Set(df, 255.0f);
-  const auto ws = hn::Mul(af, full);
-  const auto wd = hn::Mul(toFloat(hn::ShiftRight<24>(dst)), hn::Sub(full, af));
-  const auto total = hn::Add(ws, wd);
-  const auto half = toFloat(hn::ShiftRight<1>(toInt(total)));
-  const V32 byte = hn::Set(d, 0xFFu);
-  const auto channel = [&](auto shift) {
-    constexpr int kShift = decltype(shift)::value;
-    const auto sc = toFloat(hn::And(hn::ShiftRight<kShift>(s), byte));
-    const auto dc = toFloat(hn::And(hn::ShiftRight<kShift>(dst), byte));
-    const auto n = hn::Add(hn::Add(hn::Mul(sc, ws), hn::Mul(dc, wd)), half);
-    return hn::ShiftLeft<kShift>(toInt(hn::Div(n, total)));
+  // Products below 2^16 of values below 2^16: the high 16-bit lanes hold 0 times 0.
+  const auto mulLow = [&](V32 x, V32 y) {
+    return hn::BitCast(d, hn::Mul(hn::BitCast(d16, x), hn::BitCast(d16, y)));
   };
-  const V32 t = hn::Add(toInt(wd), hn::Set(d, 128u));
-  const V32 alpha = hn::Add(a, hn::ShiftRight<8>(hn::Add(t, hn::ShiftRight<8>(t))));
-  return hn::Or(
-      hn::Or(channel(std::integral_constant<int, 16>()), channel(std::integral_constant<int, 8>())),
-      hn::Or(channel(std::integral_constant<int, 0>()), hn::ShiftLeft<24>(alpha)));
+  const V32 full = hn::Set(d, 255u);
+  const V32 ws = mulLow(a, full);
+  const V32 wd = mulLow(hn::ShiftRight<24>(dst), hn::Sub(full, a));
+  const V32 total = hn::Add(ws, wd);
+  const auto wsF = hn::ConvertTo(df, hn::BitCast(di, ws));
+  const auto totalF = hn::ConvertTo(df, hn::BitCast(di, total));
+  const auto half = hn::ConvertTo(df, hn::BitCast(di, hn::ShiftRight<1>(total)));
+  // s - d of every channel in 16-bit lanes: blue and red, green and alpha.
+  const V16 src = hn::BitCast(d16, s);
+  const V16 old = hn::BitCast(d16, dst);
+  const V16 low = hn::Set(d16, 0xFF);
+  const auto lowChange = hn::BitCast(di, hn::Sub(hn::And(src, low), hn::And(old, low)));
+  const auto highChange = hn::BitCast(di, hn::Sub(hn::ShiftRight<8>(src), hn::ShiftRight<8>(old)));
+  const auto bits = [&](hn::Vec<DI> change) {
+    const auto m = hn::MulAdd(hn::ConvertTo(df, change), wsF, half);
+    return hn::BitCast(d, hn::Add(hn::Floor(hn::Div(m, totalF)), hn::Set(df, 12582912.0f)));
+  };
+  // Each 16-bit change sign-extended to its own lane.
+  const V32 blue = bits(hn::ShiftRight<16>(hn::ShiftLeft<16>(lowChange)));
+  const V32 red = bits(hn::ShiftRight<16>(lowChange));
+  const V32 green = bits(hn::ShiftRight<16>(hn::ShiftLeft<16>(highChange)));
+  // 0x4B400000 once, shifted by 8 (the 16 shifts it out): 0x8B400000 in all.
+  const V32 changes =
+      hn::Sub(hn::Add(hn::Add(blue, hn::ShiftLeft<16>(red)), hn::ShiftLeft<8>(green)),
+              hn::Set(d, 0x8B400000u));
+  const V32 colour = hn::Add(hn::And(dst, hn::Set(d, 0xFFFFFFu)), changes);
+  const V32 rounded = hn::BitCast(
+      d, div255Biased(hn::BitCast(d16, hn::Add(wd, hn::Set(d, 128u)))));  // high lanes: 128 -> 0
+  return hn::Or(colour, hn::ShiftLeft<24>(hn::Add(a, rounded)));
 }
 
 // Over onto a target with alpha. Opaque target pixels blend as over an opaque target, clear ones
@@ -96,17 +210,15 @@ template <bool Trans>
 int overAlphaLoop(uint32_t* dst, const uint32_t* src, int n, uint32_t param) {
   const D32 d;
   const V32 opaque = hn::Set(d, kOpaque);
-  return wholeVectors(n, [&](int i) {
-    const V32 s = hn::LoadU(d, src + i);
-    if (Trans && allClear(s)) return;
-    // Solid over anything is the source.
-    if (Trans && param == 255 && allSolid(s)) return hn::StoreU(s, d, dst + i);
+  // At full weight a source pixel's alpha is its weight: a clear one takes the pixel as it is.
+  const bool asItIs = Trans && param == 255;
+  return overVectors<Trans>(dst, src, n, param, [&](int i, V32 s, V16 a) VANTOREL_INLINE {
     const V32 old = hn::LoadU(d, dst + i);
-    const V16 a = weightsOf<Trans>(s, param);
-    if (allSolid(old)) return hn::StoreU(overOpaqueOf(s, old, a), d, dst + i);
+    if (allSolid(old)) return hn::StoreU(mixOpaque(s, old, a), d, dst + i);
     const V32 a32 = hn::And(hn::BitCast(d, a), hn::Set(d, 0xFFFFu));
-    const V32 result = allClear(old) ? hn::Or(hn::AndNot(opaque, s), hn::ShiftLeft<24>(a32))
-                                     : overTranslucent(s, old, a32);
+    const V32 result = !allClear(old) ? overTranslucent(s, old, a32)
+                       : asItIs       ? s
+                                      : hn::Or(hn::AndNot(opaque, s), hn::ShiftLeft<24>(a32));
     // Weight 0 leaves the pixel alone.
     hn::StoreU(hn::IfThenElse(hn::Eq(a32, hn::Zero(d)), old, result), d, dst + i);
   });
@@ -116,21 +228,34 @@ int overAlphaLoop(uint32_t* dst, const uint32_t* src, int n, uint32_t param) {
 template <bool Trans>
 int addLoop(uint32_t* dst, const uint32_t* src, int n, uint32_t param) {
   const D32 d;
+  const D16 d16;
   const D8 d8;
   const V32 opaque = hn::Set(d, kOpaque);
+  const V16 low = hn::Set(d16, 0xFF);
+  const V16 bias = hn::Set(d16, 128);
+  const V16 weight = hn::Set(d16, static_cast<uint16_t>(param));
+  const bool full = param == 255;
   const auto addTo = [&](int at, V32 colour) {
-    const auto sum = hn::SaturatedAdd(hn::BitCast(d8, hn::LoadU(d, dst + at)),
-                                      hn::BitCast(d8, hn::AndNot(opaque, colour)));
+    const auto sum =
+        hn::SaturatedAdd(hn::BitCast(d8, hn::LoadU(d, dst + at)), hn::BitCast(d8, colour));
     hn::StoreU(hn::BitCast(d, sum), d, dst + at);
   };
-  return wholeVectors(n, [&](int i) {
-    const V32 s = hn::LoadU(d, src + i);
-    if (Trans && allClear(s)) return;
-    // Full weight adds the colour itself.
-    if (param == 255 && (!Trans || allSolid(s))) return addTo(i, s);
-    const V16 a = weightsOf<Trans>(s, param);
-    addTo(i, colourOf(div255x(hn::Mul(bytePairs<0>(s), a)), div255x(hn::Mul(bytePairs<8>(s), a))));
-  });
+  // Full weight adds the colour itself.
+  const auto addColour = [&](int i, V32 s) { addTo(i, hn::AndNot(opaque, s)); };
+  return groupedVectors<Trans>(
+      src, n, full,
+      [&](int i, V32 s) VANTOREL_INLINE {
+        if (full && !Trans) return addColour(i, s);
+        const V16 a = pairWeights<Trans>(s, weight, full);
+        // No weight on the alpha byte: its product rounds to 0.
+        const V16 aColour = hn::BitCast(d16, hn::And(hn::BitCast(d, a), hn::Set(d, 0xFFFFu)));
+        const V16 src16 = hn::BitCast(d16, s);
+        const V16 lowPart = div255Biased(hn::Add(hn::Mul(hn::And(src16, low), a), bias));
+        const V16 highPart =
+            div255Biased(hn::Add(hn::Mul(hn::ShiftRight<8>(src16), aColour), bias));
+        addTo(i, hn::BitCast(d, hn::Or(lowPart, hn::ShiftLeft<8>(highPart))));
+      },
+      addColour);
 }
 
 // Copies every source pixel that is not clear.
@@ -138,14 +263,16 @@ template <bool DstAlpha>
 int copySkippingLoop(uint32_t* dst, const uint32_t* src, int n, uint32_t) {
   const D32 d;
   const V32 opaque = hn::Set(d, kOpaque);
-  return wholeVectors(n, [&](int i) {
-    const V32 s = hn::LoadU(d, src + i);
-    const auto clear = hn::Eq(hn::And(s, opaque), hn::Zero(d));
-    if (hn::AllTrue(d, clear)) return;
-    const V32 colour = DstAlpha ? s : hn::Or(s, opaque);
-    if (hn::AllFalse(d, clear)) return hn::StoreU(colour, d, dst + i);
-    hn::StoreU(hn::IfThenElse(clear, hn::LoadU(d, dst + i), colour), d, dst + i);
-  });
+  return groupedVectors<true>(
+      src, n, false,
+      [&](int i, V32 s) VANTOREL_INLINE {
+        const auto clear = hn::Eq(hn::And(s, opaque), hn::Zero(d));
+        if (hn::AllTrue(d, clear)) return;
+        const V32 colour = DstAlpha ? s : hn::Or(s, opaque);
+        if (hn::AllFalse(d, clear)) return hn::StoreU(colour, d, dst + i);
+        hn::StoreU(hn::IfThenElse(clear, hn::LoadU(d, dst + i), colour), d, dst + i);
+      },
+      [](int, V32) {});
 }
 
 // The comparison is the scalar one negated, so a stored NaN lets the pixel through as it does
