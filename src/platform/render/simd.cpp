@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/render/spans.h"
 #include "platform/render_state.h"
 
 namespace platform {
@@ -17,6 +16,7 @@ namespace platform {
 // Each vector loop source fills in its part of a target's table.
 void fillBlendLoops(int64_t target, Loops& loops);
 void fillSpanLoops(int64_t target, Loops& loops);
+void fillEffectLoops(int64_t target, Loops& loops);
 
 namespace {
 
@@ -71,9 +71,7 @@ Loops loopsFor(int64_t target) {
   l.target = target;
   fillBlendLoops(target, l);
   fillSpanLoops(target, l);
-#if HWY_ARCH_X86_64
-  if ((target & (HWY_AVX3 | HWY_AVX3_DL)) != 0) l.effectRows = &drawEffectRows;
-#endif
+  fillEffectLoops(target, l);
   return l;
 }
 
