@@ -76,8 +76,8 @@ void blockRowsSharing(const Sampler& s, int anchor, const SpanLines& sample, con
   }
 }
 
-template <bool SquareToView, bool Weighted>
-void effectSpan(const BandRow& r, const SpanLines& l, const Sampler& s, uint32_t param) {
+template <bool Test, bool SquareToView, bool Weighted>
+void spanPixels(const BandRow& r, const SpanLines& l, const Sampler& s, uint32_t param) {
   plainRow(r, l, s, param);
 }
 template <bool SquareToView, bool Weighted>
@@ -88,8 +88,8 @@ void blockRows(const Sampler& s, int anchor, const SpanLines& sample, const Band
 #else
 using M32 = hn::Mask<D32>;
 
-// s a + d (255 - a) - 128 * 255 in every 16-bit lane, from the unsigned byte pairs (a, 255 - a)
-// of `weights` and the signed ones (s - 128, d - 128) of `pairs`: in [-32640, 32385], so it never
+// d (255 - a) + s a - 128 * 255 in every 16-bit lane, from the unsigned byte pairs (255 - a, a)
+// of `weights` and the signed ones (d - 128, s - 128) of `pairs`: in [-32640, 32385], so it never
 // saturates. x86 multiplies and adds byte pairs in one step; elsewhere the same sums in 16 bits.
 HWY_INLINE V16 mulAddPairs(V16 weights, V16 pairs) {
 #if HWY_ARCH_X86 && (HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL)
@@ -124,7 +124,7 @@ HWY_INLINE void keepInRegister(V& v) {
 struct Constants {
   V32 alphaBits, forceOpaque, byteBias, lowBytes, highBytes;
   V32 spreadAlpha;  // byte indices: each pixel's alpha byte into all four of its bytes
-  V16 weight, pairBase, signBit, c128, c257, c255;
+  V16 weight, signBit, c128, c257, c255;
   VF lanePixels;  // 0, 1, 2, ...
 
   Constants(const Sampler& s, uint32_t param) {
@@ -143,7 +143,6 @@ struct Constants {
     if (param != 255)
       spreadAlpha = hn::Or(hn::Mul(alphaByte, hn::Set(d, 0x00010001u)), hn::Set(d, 0x80008000u));
     weight = hn::Set(d16, static_cast<uint16_t>(param));
-    pairBase = hn::Set(d16, 0xFF00);
     signBit = hn::Set(d16, 0x8000);
     c128 = hn::Set(d16, 128);
     c257 = hn::Set(d16, 257);
@@ -151,18 +150,16 @@ struct Constants {
     lanePixels = hn::ConvertTo(DF(), hn::Iota(DI(), 0));
   }
 
-  // A copy of them for one loop, in registers.
-  HWY_INLINE Constants kept() const {
-    Constants c = *this;
-    for (V32* v :
-         {&c.alphaBits, &c.forceOpaque, &c.byteBias, &c.lowBytes, &c.highBytes, &c.spreadAlpha}) {
+  // Pins them in registers for the loops that follow, where there are registers enough for them
+  // and the loops' own values (AVX-512's 32).
+  HWY_INLINE void keep() {
+#if HWY_ARCH_X86 && (HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL)
+    for (V32* v : {&alphaBits, &forceOpaque, &byteBias, &lowBytes, &highBytes, &spreadAlpha}) {
       keepInRegister(*v);
     }
-    for (V16* v : {&c.weight, &c.pairBase, &c.signBit, &c.c128, &c.c257, &c.c255}) {
-      keepInRegister(*v);
-    }
-    keepInRegister(c.lanePixels);
-    return c;
+    for (V16* v : {&weight, &signBit, &c128, &c257, &c255}) keepInRegister(*v);
+    keepInRegister(lanePixels);
+#endif
   }
 };
 
@@ -176,9 +173,10 @@ HWY_INLINE V16 div255Fast(V16 x, const Constants& c) {
 // source alone. A block sample serves every row of its block, so this is done once for them all.
 struct Source {
   V32 src;  // with forceOpaque
-  // The source bytes less 128, at the bottom of each 16-bit lane: blue and red, green and alpha.
+  // The source bytes less 128 at the top of each 16-bit lane (blue and red, green and alpha),
+  // 0x80 below them: the target byte's place, flipped as the target's byte will be.
   V32 blueRed, greenAlpha;
-  V16 weights;  // each pixel's (a, 255 - a) in both of its 16-bit lanes, a its weighted alpha
+  V16 weights;  // each pixel's (255 - a, a) in both of its 16-bit lanes, a its weighted alpha
   M32 shown;    // the pixels that are not clear
   bool copy;    // every shown one solid at full weight: copied, as the kernels copy them
 };
@@ -190,18 +188,17 @@ HWY_INLINE Source sourceOf(V32 texels, const Constants& c) {
   const D16 d16;
   Source s;
   s.src = hn::Or(texels, c.forceOpaque);
-  const V32 biased = hn::Xor(s.src, c.byteBias);
-  s.blueRed = hn::And(biased, c.lowBytes);
-  s.greenAlpha = hn::BitCast(d, hn::ShiftRight<8>(hn::BitCast(d16, biased)));
+  s.blueRed = hn::Xor(hn::BitCast(d, hn::ShiftLeft<8>(hn::BitCast(d16, s.src))), c.byteBias);
+  s.greenAlpha = hn::Xor(hn::And(s.src, c.highBytes), c.byteBias);
   const V32 alpha = hn::And(s.src, c.alphaBits);
   s.shown = hn::Ne(alpha, hn::Zero(d));
   const V16 spread = hn::BitCast(d16, hn::TableLookupBytesOr0(s.src, c.spreadAlpha));
   if constexpr (Weighted) {
     const V16 a = div255Fast(hn::Mul(spread, c.weight), c);
-    s.weights = hn::Sub(c.pairBase, hn::Mul(a, c.c255));  // 0xFF00 - 255 a: (a, 255 - a)
+    s.weights = hn::Add(hn::Mul(a, c.c255), c.c255);  // 255 (a + 1): (255 - a, a)
     s.copy = false;
   } else {
-    s.weights = hn::Xor(spread, c.pairBase);  // (a, a) to (a, 255 - a)
+    s.weights = hn::Xor(spread, hn::BitCast(d16, c.lowBytes));  // (a, a) to (255 - a, a)
     s.copy = hn::AllTrue(d, hn::Or(hn::Not(s.shown), hn::Eq(alpha, c.alphaBits)));
   }
   return s;
@@ -213,9 +210,9 @@ HWY_INLINE Source sourceOf(V32 texels, const Constants& c) {
 HWY_INLINE V32 overOpaqueFrom(const Source& s, V32 dst, const Constants& c) {
   const D32 d;
   const D16 d16;
-  const V32 db = hn::Xor(dst, c.byteBias);
-  const V32 blueRed = hn::Or(s.blueRed, hn::BitCast(d, hn::ShiftLeft<8>(hn::BitCast(d16, db))));
-  const V32 greenAlpha = hn::Or(s.greenAlpha, hn::And(db, c.highBytes));
+  const V32 blueRed = hn::Xor(hn::And(dst, c.lowBytes), s.blueRed);
+  const V32 greenAlpha =
+      hn::Xor(hn::BitCast(d, hn::ShiftRight<8>(hn::BitCast(d16, dst))), s.greenAlpha);
   const auto mix = [&](V32 pairs) {
     // Flipping the sign bit adds the 128 * 255 back and div255's rounding 128 with it.
     const V16 sum = hn::Xor(mulAddPairs(s.weights, hn::BitCast(d16, pairs)), c.signBit);
@@ -224,10 +221,13 @@ HWY_INLINE V32 overOpaqueFrom(const Source& s, V32 dst, const Constants& c) {
   return hn::Or(hn::Or(mix(blueRed), hn::ShiftLeft<8>(mix(greenAlpha))), c.alphaBits);
 }
 
-// The lanes of `shown` whose pixels (pixel numbers k of row r) pass the depth test against the
-// stored depths `stored`.
-HWY_INLINE M32 nearEnough(M32 shown, const BandRow& r, VF k, hn::Vec<D32> stored) {
+// The lanes of `shown` whose pixels (the vector from column x of row r) pass the depth test
+// against the stored depths `stored`.
+HWY_INLINE M32 nearEnough(M32 shown, const BandRow& r, int x, hn::Vec<D32> stored,
+                          const Constants& c) {
   const DF df;
+  // Pixel numbers along the row's span: whole numbers far below 2^24, exact.
+  const VF k = hn::Add(hn::Set(df, static_cast<float>(x - r.x0)), c.lanePixels);
   const VF zf = holdWithinV(lineAt(hn::Set(df, r.z), hn::Set(df, r.dz), k), hn::Set(df, 1.0f));
   const V32 depth = hn::Xor(stored, hn::Set(D32(), DepthBuffer::kFarBits));
   return hn::And(shown, hn::RebindMask(D32(), hn::Le(zf, hn::BitCast(df, depth))));
@@ -241,11 +241,11 @@ HWY_INLINE V32 blended(const Source& s, M32 shown, V32 dst, const Constants& c) 
 // Blends a source over the vector of pixels from column x of row r, all of them in its part;
 // k: their pixel numbers along the row's span.
 template <bool Test>
-HWY_INLINE void blendWhole(const Source& s, const BandRow& r, int x, VF k, const Constants& c) {
+HWY_INLINE void blendWhole(const Source& s, const BandRow& r, int x, const Constants& c) {
   const D32 d;
   M32 shown = s.shown;
   if constexpr (Test) {
-    shown = nearEnough(shown, r, k, hn::LoadU(d, r.zRow + x));
+    shown = nearEnough(shown, r, x, hn::LoadU(d, r.zRow + x), c);
     if (hn::AllFalse(d, shown)) return;
   }
   uint32_t* at = r.row + x;
@@ -260,8 +260,7 @@ HWY_INLINE
 #else
 HWY_NOINLINE
 #endif
-void blendPart(const Source& s, const BandRow& r, int x, VF k, int first, int end,
-               const Constants& c) {
+void blendPart(const Source& s, const BandRow& r, int x, int first, int end, const Constants& c) {
   const D32 d;
   const DI di;
   const VI lane = hn::Iota(di, 0);
@@ -272,7 +271,7 @@ void blendPart(const Source& s, const BandRow& r, int x, VF k, int first, int en
   uint32_t* at = r.row + x;
 #if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
   if (r.tested) {
-    shown = nearEnough(shown, r, k, hn::MaskedLoad(shown, d, r.zRow + x));
+    shown = nearEnough(shown, r, x, hn::MaskedLoad(shown, d, r.zRow + x), c);
     if (hn::AllFalse(d, shown)) return;
   }
   hn::BlendedStore(blended(s, shown, hn::MaskedLoad(shown, d, at), c), shown, d, at);
@@ -283,7 +282,7 @@ void blendPart(const Source& s, const BandRow& r, int x, VF k, int first, int en
   std::copy(at + first, at + end, pixels + first);
   if (r.tested) {
     std::copy(r.zRow + x + first, r.zRow + x + end, depths + first);
-    shown = nearEnough(shown, r, k, hn::Load(d, depths));
+    shown = nearEnough(shown, r, x, hn::Load(d, depths), c);
     if (hn::AllFalse(d, shown)) return;
   }
   hn::Store(blended(s, shown, hn::Load(d, pixels), c), d, pixels);
@@ -300,9 +299,8 @@ constexpr int kFetchedPixels = 256;
 // kernel. Every lane of every vector is fetched, past the span's end too: positions there are held
 // within the picture like any other, and the blend leaves them out.
 template <bool Test, bool SquareToView, bool Weighted>
-void spanPixels(const BandRow& r, const SpanLines& l, const Sampler& s,
-                const Constants& constants) {
-  const Constants c = constants.kept();
+HWY_INLINE void spanPixels(const BandRow& r, const SpanLines& l, const Sampler& s,
+                           const Constants& c) {
   const D32 d;
   const DI di;
   const int lanes = static_cast<int>(hn::Lanes(d));
@@ -318,36 +316,28 @@ void spanPixels(const BandRow& r, const SpanLines& l, const Sampler& s,
     for (int x = block; x < end; x += lanes, k = hn::Add(k, step)) {
       hn::Store(texelLines.template texelsAt<true>(k, every, s), d, fetched + (x - block));
     }
-    k = first;
-    for (int x = block; x < end; x += lanes, k = hn::Add(k, step)) {
+    for (int x = block; x < end; x += lanes) {
       const Source src = sourceOf<Weighted>(hn::Load(d, fetched + (x - block)), c);
       if (hn::AllFalse(d, src.shown)) continue;  // clear texels, the margins of most pictures
       if (x + lanes <= r.hi) {
-        blendWhole<Test>(src, r, x, k, c);
+        blendWhole<Test>(src, r, x, c);
       } else {
-        blendPart(src, r, x, k, 0, r.hi - x, c);
+        blendPart(src, r, x, 0, r.hi - x, c);
       }
     }
   }
-}
-
-template <bool SquareToView, bool Weighted>
-void effectSpan(const BandRow& r, const SpanLines& l, const Sampler& s, const Constants& c) {
-  (r.tested ? &spanPixels<true, SquareToView, Weighted>
-            : &spanPixels<false, SquareToView, Weighted>)(r, l, s, c);
 }
 
 // Blends a source over the vector of pixels from column x of row r, where they lie in its part.
 HWY_INLINE void blendInPart(const Source& s, const BandRow& r, int x, const Constants& c) {
   const int lanes = static_cast<int>(hn::Lanes(D32()));
   if (x >= r.hi || x + lanes <= r.lo) return;
-  const VF k = hn::Add(hn::Set(DF(), static_cast<float>(x - r.x0)), c.lanePixels);
   if (x < r.lo || x + lanes > r.hi) {
-    blendPart(s, r, x, k, std::max(r.lo - x, 0), std::min(r.hi - x, lanes), c);
+    blendPart(s, r, x, std::max(r.lo - x, 0), std::min(r.hi - x, lanes), c);
   } else if (r.tested) {
-    blendWhole<true>(s, r, x, k, c);
+    blendWhole<true>(s, r, x, c);
   } else {
-    blendWhole<false>(s, r, x, k, c);
+    blendWhole<false>(s, r, x, c);
   }
 }
 
@@ -356,9 +346,8 @@ HWY_INLINE void blendInPart(const Source& s, const BandRow& r, int x, const Cons
 // sample is blended over the two columns of its block in every row: blockPixels and the blend
 // kernel.
 template <bool SquareToView, bool Weighted>
-void blockRows(const Sampler& s, int anchor, const SpanLines& sample, const BandRow* rows,
-               int count, const Constants& constants) {
-  const Constants c = constants.kept();
+HWY_INLINE void blockRows(const Sampler& s, int anchor, const SpanLines& sample,
+                          const BandRow* rows, int count, const Constants& c) {
   const D32 d;
   const DI di;
   const DF df;
@@ -411,10 +400,17 @@ void bandOf(const TexturedSpan& t, const BandRow* band, const SpanLines* lines,
 #if HWY_TARGET == HWY_SCALAR
   const uint32_t c = param;
 #else
-  const Constants c(s, param);
+  Constants c(s, param);
+  c.keep();
 #endif
   if (!t.block.on()) {
-    for (int i = 0; i < count; ++i) effectSpan<SquareToView, Weighted>(band[i], lines[i], s, c);
+    for (int i = 0; i < count; ++i) {
+      if (band[i].tested) {
+        spanPixels<true, SquareToView, Weighted>(band[i], lines[i], s, c);
+      } else {
+        spanPixels<false, SquareToView, Weighted>(band[i], lines[i], s, c);
+      }
+    }
     return;
   }
   for (int i = 0; i < count;) {
