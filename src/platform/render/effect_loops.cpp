@@ -32,7 +32,7 @@ namespace hn = hwy::HWY_NAMESPACE;
 struct BandRow {
   uint32_t* row;
   const uint32_t* zRow;
-  int x0, lo, hi;
+  int x0, lo, hi, width;
   bool tested;
   float z, dz;
 };
@@ -252,33 +252,15 @@ HWY_INLINE void blendWhole(const Source& s, const BandRow& r, int x, const Const
   hn::StoreU(blended(s, shown, hn::LoadU(d, at), c), d, at);
 }
 
-// The same for the lanes [first, end) of the vector only, so that nothing outside the row's part
-// is read or written: masked loads and stores where the target has ones that leave the other
-// lanes' memory alone, a small buffer elsewhere.
-#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
-HWY_INLINE
-#else
-HWY_NOINLINE
-#endif
-void blendPart(const Source& s, const BandRow& r, int x, int first, int end, const Constants& c) {
+// blendPart for a vector reaching past the row's end: only its lanes' memory is read or written,
+// through a small buffer. Rare (a row's last pixels at most), so kept out of the loops.
+HWY_NOINLINE void blendAtRowEnd(const Source& s, M32 shown, const BandRow& r, int x, int first,
+                                int end, const Constants& c) {
   const D32 d;
-  const DI di;
-  const VI lane = hn::Iota(di, 0);
-  const M32 part = hn::RebindMask(
-      d, hn::And(hn::Gt(lane, hn::Set(di, first - 1)), hn::Lt(lane, hn::Set(di, end))));
-  M32 shown = hn::And(s.shown, part);
-  if (hn::AllFalse(d, shown)) return;
-  uint32_t* at = r.row + x;
-#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
-  if (r.tested) {
-    shown = nearEnough(shown, r, x, hn::MaskedLoad(shown, d, r.zRow + x), c);
-    if (hn::AllFalse(d, shown)) return;
-  }
-  hn::BlendedStore(blended(s, shown, hn::MaskedLoad(shown, d, at), c), shown, d, at);
-#else
   constexpr size_t kMax = HWY_MAX_BYTES / sizeof(uint32_t);
   alignas(HWY_MAX_BYTES) uint32_t pixels[kMax] = {};
   alignas(HWY_MAX_BYTES) uint32_t depths[kMax] = {};
+  uint32_t* at = r.row + x;
   std::copy(at + first, at + end, pixels + first);
   if (r.tested) {
     std::copy(r.zRow + x + first, r.zRow + x + end, depths + first);
@@ -287,7 +269,28 @@ void blendPart(const Source& s, const BandRow& r, int x, int first, int end, con
   }
   hn::Store(blended(s, shown, hn::Load(d, pixels), c), d, pixels);
   std::copy(pixels + first, pixels + end, at + first);
-#endif
+}
+
+// blendWhole for the lanes [first, end) of the vector only. The thread drawing a band owns its
+// rows whole, so within the row the other lanes are read and written back unchanged.
+HWY_INLINE void blendPart(const Source& s, const BandRow& r, int x, int first, int end,
+                          const Constants& c) {
+  const D32 d;
+  const DI di;
+  const VI lane = hn::Iota(di, 0);
+  const M32 part = hn::RebindMask(
+      d, hn::And(hn::Gt(lane, hn::Set(di, first - 1)), hn::Lt(lane, hn::Set(di, end))));
+  M32 shown = hn::And(s.shown, part);
+  if (hn::AllFalse(d, shown)) return;
+  if (x + static_cast<int>(hn::Lanes(d)) > r.width) {
+    return blendAtRowEnd(s, shown, r, x, first, end, c);
+  }
+  if (r.tested) {
+    shown = nearEnough(shown, r, x, hn::LoadU(d, r.zRow + x), c);
+    if (hn::AllFalse(d, shown)) return;
+  }
+  uint32_t* at = r.row + x;
+  hn::StoreU(blended(s, shown, hn::LoadU(d, at), c), d, at);
 }
 
 // Pixels a span fetches the texels of before it blends them: fetching takes a long chain of steps
@@ -434,7 +437,8 @@ void effectRowsLoop(const TexturedSpan& t, const EffectRow* rows, int count, uin
     const int hi = static_cast<int>(r.part.hi);
     const SpanLines own = t.block.on() ? depthLinesOf(t, r.x0, r.y) : linesOf(t, r.x0, r.y);
     const bool tested = r.zRow && !nearerThanRow(own, r.zRow, r.x0, hi, r.y);
-    band[i] = {r.row, r.zRow, r.x0, static_cast<int>(r.part.lo), hi, tested, own.z, own.dz};
+    band[i] = {r.row,  r.zRow, r.x0,  static_cast<int>(r.part.lo), hi, r.width,
+               tested, own.z,  own.dz};
     lines[i] = own;
     if (t.block.on()) {
       sampleRows[i] = blockRow(r.y, t.block.height);

@@ -271,6 +271,9 @@ struct EffectRow {
   const uint32_t* zRow;  // the depth row tested against, or nullptr
   int x0, y;
   Range part;
+  // The row's width: the thread drawing a band owns its rows whole, so a vector reaching past
+  // the part but not past the row may read the pixels there and write them back unchanged.
+  int width;
 };
 
 // Effect spans (a plain picture alpha-blended over an opaque target, depth tested when `zRow` is
