@@ -188,18 +188,22 @@ HWY_INLINE Source sourceOf(V32 texels, const Constants& c) {
   const D16 d16;
   Source s;
   s.src = hn::Or(texels, c.forceOpaque);
-  s.blueRed = hn::Xor(hn::BitCast(d, hn::ShiftLeft<8>(hn::BitCast(d16, s.src))), c.byteBias);
-  s.greenAlpha = hn::Xor(hn::And(s.src, c.highBytes), c.byteBias);
   const V32 alpha = hn::And(s.src, c.alphaBits);
   s.shown = hn::Ne(alpha, hn::Zero(d));
+  s.copy = !Weighted && hn::AllTrue(d, hn::Or(hn::Not(s.shown), hn::Eq(alpha, c.alphaBits)));
+  if (s.copy) {  // the blend is not worked out (a solid picture's every vector)
+    s.blueRed = s.greenAlpha = hn::Zero(d);
+    s.weights = hn::Zero(d16);
+    return s;
+  }
+  s.blueRed = hn::Xor(hn::BitCast(d, hn::ShiftLeft<8>(hn::BitCast(d16, s.src))), c.byteBias);
+  s.greenAlpha = hn::Xor(hn::And(s.src, c.highBytes), c.byteBias);
   const V16 spread = hn::BitCast(d16, hn::TableLookupBytesOr0(s.src, c.spreadAlpha));
   if constexpr (Weighted) {
     const V16 a = div255Fast(hn::Mul(spread, c.weight), c);
     s.weights = hn::Add(hn::Mul(a, c.c255), c.c255);  // 255 (a + 1): (255 - a, a)
-    s.copy = false;
   } else {
     s.weights = hn::Xor(spread, hn::BitCast(d16, c.lowBytes));  // (a, a) to (255 - a, a)
-    s.copy = hn::AllTrue(d, hn::Or(hn::Not(s.shown), hn::Eq(alpha, c.alphaBits)));
   }
   return s;
 }
