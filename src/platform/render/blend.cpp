@@ -123,10 +123,6 @@ Choice choose(const Surface& target, bool trans, bool coverage) {
   return {k, param, op, trans, target.hasAlpha};
 }
 
-const Kernels& effectKernels() {
-  return kKernelsOf<kOver>[0][1][0];
-}
-
 BlendState blendState() {
   return g_context.blend;
 }

@@ -123,14 +123,6 @@ inline bool skipsClear(const Choice& c) {
   return c.trans && c.op != kCopy;
 }
 
-// The hand-written AVX-512 effect loops (effect_spans.cpp), taken only under the AVX-512 target.
-#if defined(__x86_64__)
-#define VANTOREL_AVX512 __attribute__((target("avx2,fma,avx512f,avx512bw,avx512dq,avx512vl")))
-// Keeps a vector loop constant in a register: without it the compiler builds some of them afresh
-// from immediates in every pass of a loop.
-#define VANTOREL_KEEP(x) __asm__("" : "+v"(x))
-#endif
-
 // Whether choose() hands out the plain scalar loops the fast kernels must match pixel for pixel
 // (for the tests that compare them).
 void useReferenceKernels(bool on);
@@ -139,9 +131,6 @@ bool referenceKernels();
 // The kernels of one draw call under the current blend state. `trans`: the source has alpha
 // worth reading. `coverage`: the source alpha is anti-aliasing, which blends even in copy mode.
 Choice choose(const Surface& target, bool trans, bool coverage);
-
-// The row loops of an effect: a picture whose alpha counts, blended over an opaque target.
-const Kernels& effectKernels();
 
 // Copies the source rectangle (sx, sy, w, h) to (dx, dy) under the current blend state,
 // mirrored when `turn`; whatever falls outside either surface is skipped. The place is 64-bit so

@@ -168,8 +168,8 @@ void drawEffectBands(const EffectQueue& queue, BandShare* share, int part, uint3
           if (shown.empty()) continue;
           const uint32_t* zRow =
               e.depthTested ? e.depthTested + static_cast<size_t>(y) * dst.width : nullptr;
-          rows[static_cast<size_t>(count++)] = {dst.row(y), zRow, static_cast<int>(span.lo), y,
-                                                shown};
+          rows[static_cast<size_t>(count++)] = {dst.row(y), zRow,  static_cast<int>(span.lo),
+                                                y,          shown, dst.width};
         }
         drawRows(e.span(), rows.data(), count, e.param, scratch);
       }

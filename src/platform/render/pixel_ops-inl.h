@@ -1,7 +1,8 @@
-// The pixel arithmetic the vector loops share (blend_loops.cpp, span_loops.cpp), once per Highway
-// target: included after hwy/highway.h by each loop source, whose foreach_target.h includes it
-// again for every target (the guard toggles with HWY_TARGET_TOGGLE, as Highway's own -inl headers
-// do). Not for the one-lane target, which has no 16-bit pairs.
+// The pixel arithmetic the vector loops share (blend_loops.cpp, span_loops.cpp, effect_loops.cpp)
+// and how textured spans find their texels, once per Highway target: included after
+// hwy/highway.h by each loop source, whose foreach_target.h includes it again for every target
+// (the guard toggles with HWY_TARGET_TOGGLE, as Highway's own -inl headers do). Not for the
+// one-lane target, which has no 16-bit pairs.
 #if defined(VANTOREL_PIXEL_OPS_INL_H_) == defined(HWY_TARGET_TOGGLE)
 #ifdef VANTOREL_PIXEL_OPS_INL_H_
 #undef VANTOREL_PIXEL_OPS_INL_H_
@@ -14,9 +15,12 @@
 
 #include <hwy/highway.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/render/context.h"
+#include "platform/render/spans.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace platform {
@@ -31,6 +35,9 @@ using DF = hn::Repartition<float, D32>;
 using DI = hn::Repartition<int32_t, D32>;
 using V32 = hn::Vec<D32>;
 using V16 = hn::Vec<D16>;
+using VI = hn::Vec<DI>;
+using VF = hn::Vec<DF>;
+using LaneIndices = decltype(hn::IndicesFromVec(DI(), hn::Zero(DI())));
 
 // div255 on 16-bit lanes (every lane <= 255 * 255).
 HWY_INLINE V16 div255x(V16 x) {
@@ -100,6 +107,137 @@ HWY_INLINE V32 overOpaqueOf(V32 s, V32 dst, V16 a) {
   const V16 ga = div255x(hn::Add(hn::Mul(bytePairs<8>(s), a), hn::Mul(bytePairs<8>(dst), na)));
   return colourOf(rb, ga);
 }
+// ---------------------------------------------------------------------------------------------
+// Textured spans' texel positions: every lane does the scalar loop's float operations in the same
+// order (no fused steps), so every target finds the same texels.
+
+// holdWithin on every lane, written as the scalar one so that NaN holds at 0 on every target.
+HWY_INLINE VF holdWithinV(VF x, VF last) {
+  const VF zero = hn::Zero(DF());
+#if HWY_ARCH_X86
+  // x86's max and min return their second operand where either is NaN: the same lanes.
+  return hn::Min(hn::Max(x, zero), last);
+#else
+  const VF low = hn::IfThenElse(hn::Gt(x, zero), x, zero);
+  return hn::IfThenElse(hn::Lt(low, last), low, last);
+#endif
+}
+
+// A held texel position rounded down to its column or row. Highway's conversion also mends lanes
+// beyond the int range, which held positions never reach: x86 converts them in one step.
+HWY_INLINE VI texelOf(VF held) {
+#if HWY_ARCH_X86 && (HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL)
+  return VI{_mm512_cvttps_epi32(held.raw)};
+#elif HWY_ARCH_X86 && HWY_TARGET == HWY_AVX2
+  return VI{_mm256_cvttps_epi32(held.raw)};
+#elif HWY_ARCH_X86 && (HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3)
+  return VI{_mm_cvttps_epi32(held.raw)};
+#else
+  return hn::ConvertTo(DI(), held);
+#endif
+}
+
+// value + k step, as SpanLines' lines are read.
+HWY_INLINE VF lineAt(VF value, VF step, VF k) {
+  return hn::Add(value, hn::Mul(k, step));
+}
+
+// The pixel numbers first, first + 1, ... of one vector: whole numbers, exact in float.
+HWY_INLINE VF pixelNumbers(int first) {
+  const DF df;
+  return hn::Add(hn::ConvertTo(df, hn::Iota(DI(), 0)), hn::Set(df, static_cast<float>(first)));
+}
+
+// A span's texel positions as vectors: the texels of a vector of pixels at pixel numbers `k`,
+// the lanes not in `pass` left 0. SquareToView: squareToView(l), so one division and one texel
+// row serve the whole span.
+template <bool SquareToView>
+struct TexelLines {
+  VF q, dq, u, du, v, dv, spanW, lastU, lastV;
+  VI spanRow, lastBase;
+  // The lane holding a vector's first column and row: every lane 0, or every lane the last.
+  LaneIndices firstColumn, firstRow;
+
+  TexelLines(const SpanLines& l, const Sampler& s)
+      : q(hn::Set(DF(), l.q)),
+        dq(hn::Set(DF(), l.dq)),
+        u(hn::Set(DF(), l.u)),
+        du(hn::Set(DF(), l.du)),
+        v(hn::Set(DF(), l.v)),
+        dv(hn::Set(DF(), l.dv)),
+        spanW(hn::Set(DF(), wAt(l, 0.0f))),
+        lastU(hn::Set(DF(), s.lastU)),
+        lastV(hn::Set(DF(), s.lastV)),
+        spanRow(hn::Set(DI(), firstTexelRow(l, s))),
+        lastBase(hn::Set(DI(), s.width - static_cast<int>(hn::Lanes(DI())))),
+        firstColumn(firstLane(growsAlong(l.u, l.du, l.q, l.dq))),
+        firstRow(firstLane(growsAlong(l.v, l.dv, l.q, l.dq))) {}
+
+  static LaneIndices firstLane(bool grows) {
+    const DI di;
+    return hn::IndicesFromVec(di, hn::Set(di, grows ? 0 : static_cast<int>(hn::Lanes(di)) - 1));
+  }
+
+  // Every: every lane is wanted (`pass` all true), as the effect loops fetch.
+  template <bool Every = false>
+  HWY_INLINE hn::Vec<D32> texelsAt(VF k, hn::Mask<DI> pass, const Sampler& s) const {
+    const VF w = SquareToView ? spanW : hn::Div(hn::Set(DF(), 1.0f), lineAt(q, dq, k));
+    const VI column = texelOf(holdWithinV(hn::Mul(lineAt(u, du, k), w), lastU));
+    const VI texelRow =
+        SquareToView ? spanRow : texelOf(holdWithinV(hn::Mul(lineAt(v, dv, k), w), lastV));
+    return hn::BitCast(D32(), fetch<Every>(s, column, texelRow, pass));
+  }
+
+  // Where every wanted lane's texel lies within a vector's width of columns of one or two
+  // neighbouring rows (a magnified picture), row loads and lane permutes stand in for the gather.
+  template <bool Every>
+  HWY_INLINE VI fetch(const Sampler& s, VI column, VI texelRow, hn::Mask<DI> pass) const {
+    const DI di;
+    const hn::RebindToUnsigned<DI> du;
+    const int lanes = static_cast<int>(hn::Lanes(di));
+    const auto* pixels = reinterpret_cast<const int32_t*>(s.pixels);
+    if (s.width >= lanes) {
+      const VI base = hn::Min(hn::TableLookupLanes(column, firstColumn), lastBase);
+      const VI top = SquareToView ? spanRow : hn::TableLookupLanes(texelRow, firstRow);
+      const VI index = hn::Sub(column, base);
+      // Unsigned, a lane left of the first or above the top row is far out of range.
+      auto near = hn::RebindMask(
+          di, hn::Lt(hn::BitCast(du, index), hn::Set(du, static_cast<uint32_t>(lanes))));
+      const VI down = hn::Sub(texelRow, top);
+      if constexpr (!SquareToView) {
+        near = hn::And(near, hn::RebindMask(di, hn::Lt(hn::BitCast(du, down), hn::Set(du, 2u))));
+      }
+      if (Every ? hn::AllTrue(di, near) : hn::AllFalse(di, hn::AndNot(near, pass))) {
+        // Lanes outside `near` are not wanted: any index in range serves them.
+        const auto lookup = hn::IndicesFromVec(di, Every ? index : hn::IfThenElseZero(near, index));
+        const int firstTop = hn::GetLane(top);
+        const int32_t* topRow =
+            pixels + static_cast<ptrdiff_t>(firstTop) * s.width + hn::GetLane(base);
+        VI texels = hn::TableLookupLanes(hn::LoadU(di, topRow), lookup);
+        if constexpr (!SquareToView) {
+          // The next row is read whether or not a lane wants it (the picture's last row reads
+          // itself again): a branch on it would go each way by turns as a span crosses rows.
+          const auto lower = hn::Eq(down, hn::Set(di, 1));
+          const auto below = Every ? lower : hn::And(lower, pass);
+          const int32_t* nextRow = firstTop + 1 < s.height ? topRow + s.width : topRow;
+          texels =
+              hn::IfThenElse(below, hn::TableLookupLanes(hn::LoadU(di, nextRow), lookup), texels);
+        }
+        return texels;
+      }
+    }
+    const VI index = hn::Add(hn::Mul(texelRow, hn::Set(di, s.width)), column);
+    return hn::GatherIndex(di, pixels, Every ? index : hn::IfThenElseZero(pass, index));
+  }
+};
+
+// The depth test of a vector of pixels at pixel numbers k: the scalar zf <= stored.
+HWY_INLINE hn::Mask<DI> depthPasses(VF zf, const uint32_t* zRow) {
+  const D32 d;
+  const auto stored = hn::Xor(hn::LoadU(d, zRow), hn::Set(d, DepthBuffer::kFarBits));
+  return hn::RebindMask(DI(), hn::Le(zf, hn::BitCast(DF(), stored)));
+}
+
 #endif
 
 }  // namespace HWY_NAMESPACE

@@ -10,13 +10,13 @@
 #include <cstring>
 
 #include "platform/render/render_state.h"
-#include "platform/render/spans.h"
 
 namespace platform {
 
 // Each vector loop source fills in its part of a target's table.
 void fillBlendLoops(int64_t target, Loops& loops);
 void fillSpanLoops(int64_t target, Loops& loops);
+void fillEffectLoops(int64_t target, Loops& loops);
 
 namespace {
 
@@ -71,9 +71,7 @@ Loops loopsFor(int64_t target) {
   l.target = target;
   fillBlendLoops(target, l);
   fillSpanLoops(target, l);
-#if HWY_ARCH_X86_64
-  if ((target & (HWY_AVX3 | HWY_AVX3_DL)) != 0) l.effectRows = &drawEffectRows;
-#endif
+  fillEffectLoops(target, l);
   return l;
 }
 

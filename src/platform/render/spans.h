@@ -1,5 +1,5 @@
 // What the 3D pipeline's textured spans read and how they walk, shared by the general span loops
-// and the effect loops (effect_spans.cpp).
+// and the effect loops (effect_loops.cpp).
 #pragma once
 #if !defined(VANTOREL_PLATFORM_INTERNAL)
 #error "internal to src/platform: other folders include platform/platform.h"
@@ -271,17 +271,15 @@ struct EffectRow {
   const uint32_t* zRow;  // the depth row tested against, or nullptr
   int x0, y;
   Range part;
+  // The row's width: the thread drawing a band owns its rows whole, so a vector reaching past
+  // the part but not past the row may read the pixels there and write them back unchanged.
+  int width;
 };
 
 // Effect spans (a plain picture alpha-blended over an opaque target, depth tested when `zRow` is
 // given, never written) of one effect, at most kMaxEffectRows of them (a band of rows): the pixels
-// of texturedSpan and the blend kernel. The loop is the chosen target's (Loops::effectRows):
-// drawEffectRows samples, tests and blends in one pass with AVX-512 and needs no scratch row;
-// drawEffectRowsThroughScratch runs the span loops into the thread's `scratch` row and blends it.
+// of texturedSpan and the blend kernel, drawn in one pass by the chosen target's
+// Loops::effectRows (effect_loops.cpp).
 constexpr int kMaxEffectRows = 8;
-void drawEffectRows(const TexturedSpan& t, const EffectRow* rows, int count, uint32_t param,
-                    uint32_t* scratch);
-void drawEffectRowsThroughScratch(const TexturedSpan& t, const EffectRow* rows, int count,
-                                  uint32_t param, uint32_t* scratch);
 
 }  // namespace platform

@@ -218,32 +218,6 @@ float nearestDepthOf(const uint32_t* zRow, int width) {
   return std::min(nearest, nearestDepthOfScalar(zRow + done, width - done));
 }
 
-// An effect's rows one at a time, through the span loops into the thread's scratch row and then
-// the blend kernel: the pixels of drawing the effect at once, for every processor.
-void drawEffectRowsThroughScratch(const TexturedSpan& t, const EffectRow* rows, int count,
-                                  uint32_t param, uint32_t* scratch) {
-  const SpanFn blend = effectKernels().forward;
-  const uint32_t white[4] = {255, 255, 255, 255};
-  for (int i = 0; i < count; ++i) {
-    const EffectRow& r = rows[i];
-    const int from = static_cast<int>(r.part.lo), end = static_cast<int>(r.part.hi);
-    // Never written: effects only test depth.
-    uint32_t* zRow = const_cast<uint32_t*>(r.zRow);
-    if (t.block.on()) {
-      const SpanLines l = depthLinesOf(t, r.x0, r.y);
-      const bool test = zRow && !nearerThanRow(l, zRow, r.x0, end, r.y);
-      const SpanLines sample = linesOf(t, t.block.anchor, blockRow(r.y, t.block.height));
-      (test ? &blockPixels<true> : &blockPixels<false>)(scratch, zRow, r.x0, from, end, l, sample,
-                                                        t.block.anchor, *t.sampler);
-    } else {
-      const SpanLines l = linesOf(t, r.x0, r.y);
-      const bool test = zRow && !nearerThanRow(l, zRow, r.x0, end, r.y);
-      pixelsFor<true>(test, false)(scratch, zRow, r.x0, from, end, l, *t.sampler, white);
-    }
-    blend(r.row + from, scratch + from, end - from, param);
-  }
-}
-
 namespace {
 
 // What drawing a band of a textured triangle's rows reads; nothing in it changes while the rows
