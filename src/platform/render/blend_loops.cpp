@@ -108,21 +108,27 @@ HWY_INLINE int groupedVectors(const uint32_t* src, int n, bool whenSolid, const 
   int i = 0;
   if constexpr (Skip) {
     for (; i + kGroup * lanes <= n; i += kGroup * lanes) {
-      V32 s[kGroup];
+#if VANTOREL_SIZELESS_VECTORS
+      // No array may hold sizeless vectors: the group is read again below.
+      const auto s = [&](int k) { return hn::LoadU(d, src + i + k * lanes); };
+#else
+      V32 vectors[kGroup];
+      for (int k = 0; k < kGroup; ++k) vectors[k] = hn::LoadU(d, src + i + k * lanes);
+      const auto s = [&](int k) { return vectors[k]; };
+#endif
       V32 any = hn::Zero(d);
       V32 every = opaque;
       for (int k = 0; k < kGroup; ++k) {
-        s[k] = hn::LoadU(d, src + i + k * lanes);
-        any = hn::Or(any, s[k]);
-        every = hn::And(every, s[k]);
+        any = hn::Or(any, s(k));
+        every = hn::And(every, s(k));
       }
       if (hn::AllTrue(d, hn::Eq(hn::And(any, opaque), hn::Zero(d)))) continue;
       const bool allSolidHere = whenSolid && hn::AllTrue(d, hn::Eq(every, opaque));
       for (int k = 0; k < kGroup; ++k) {
         if (allSolidHere) {
-          solid(i + k * lanes, s[k]);
+          solid(i + k * lanes, s(k));
         } else {
-          each(i + k * lanes, s[k]);
+          each(i + k * lanes, s(k));
         }
       }
     }

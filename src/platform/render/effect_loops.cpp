@@ -37,7 +37,7 @@ struct BandRow {
   float z, dz;
 };
 
-#if HWY_TARGET == HWY_SCALAR
+#if HWY_TARGET == HWY_SCALAR || VANTOREL_SIZELESS_VECTORS
 // One lane: the plain loops' pixels, drawn straight into the rows.
 
 // An effect span, each pixel sampled: texturedPixels and the blend kernel.
@@ -179,6 +179,9 @@ struct Source {
   V16 weights;  // each pixel's (255 - a, a) in both of its 16-bit lanes, a its weighted alpha
   M32 shown;    // the pixels that are not clear
   bool copy;    // every shown one solid at full weight: copied, as the kernels copy them
+
+  // Written out, so that it is built for the target like the loops (an implicit one is not).
+  HWY_INLINE Source() {}
 };
 
 // Weighted: the blend parameter is below 255, so each texel's alpha is weighted by it.
@@ -404,7 +407,7 @@ template <bool SquareToView, bool Weighted>
 void bandOf(const TexturedSpan& t, const BandRow* band, const SpanLines* lines,
             const int* sampleRows, int count, uint32_t param) {
   const Sampler& s = *t.sampler;
-#if HWY_TARGET == HWY_SCALAR
+#if HWY_TARGET == HWY_SCALAR || VANTOREL_SIZELESS_VECTORS
   const uint32_t c = param;
 #else
   Constants c(s, param);

@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "platform/render/context.h"
+#include "platform/render/simd_dispatch.h"
 #include "platform/render/spans.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -108,6 +109,7 @@ HWY_INLINE V32 overOpaqueOf(V32 s, V32 dst, V16 a) {
   return colourOf(rb, ga);
 }
 // ---------------------------------------------------------------------------------------------
+#if !VANTOREL_SIZELESS_VECTORS
 // Textured spans' texel positions: every lane does the scalar loop's float operations in the same
 // order (no fused steps), so every target finds the same texels.
 
@@ -193,7 +195,7 @@ struct TexelLines {
   template <bool Every>
   HWY_INLINE VI fetch(const Sampler& s, VI column, VI texelRow, hn::Mask<DI> pass) const {
     const DI di;
-    const hn::RebindToUnsigned<DI> du;
+    const hn::RebindToUnsigned<DI> du32;
     const int lanes = static_cast<int>(hn::Lanes(di));
     const auto* pixels = reinterpret_cast<const int32_t*>(s.pixels);
     if (s.width >= lanes) {
@@ -202,10 +204,11 @@ struct TexelLines {
       const VI index = hn::Sub(column, base);
       // Unsigned, a lane left of the first or above the top row is far out of range.
       auto near = hn::RebindMask(
-          di, hn::Lt(hn::BitCast(du, index), hn::Set(du, static_cast<uint32_t>(lanes))));
+          di, hn::Lt(hn::BitCast(du32, index), hn::Set(du32, static_cast<uint32_t>(lanes))));
       const VI down = hn::Sub(texelRow, top);
       if constexpr (!SquareToView) {
-        near = hn::And(near, hn::RebindMask(di, hn::Lt(hn::BitCast(du, down), hn::Set(du, 2u))));
+        near =
+            hn::And(near, hn::RebindMask(di, hn::Lt(hn::BitCast(du32, down), hn::Set(du32, 2u))));
       }
       if (Every ? hn::AllTrue(di, near) : hn::AllFalse(di, hn::AndNot(near, pass))) {
         // Lanes outside `near` are not wanted: any index in range serves them.
@@ -237,6 +240,7 @@ HWY_INLINE hn::Mask<DI> depthPasses(VF zf, const uint32_t* zRow) {
   const auto stored = hn::Xor(hn::LoadU(d, zRow), hn::Set(d, DepthBuffer::kFarBits));
   return hn::RebindMask(DI(), hn::Le(zf, hn::BitCast(DF(), stored)));
 }
+#endif  // !VANTOREL_SIZELESS_VECTORS
 
 #endif
 

@@ -70,8 +70,15 @@ Loops loopsFor(int64_t target) {
   Loops l;
   l.target = target;
   fillBlendLoops(target, l);
-  fillSpanLoops(target, l);
-  fillEffectLoops(target, l);
+#if HWY_ARCH_ARM_A64
+  // Built as one-lane loops on the sizeless targets (simd_dispatch.h); NEON's serve them there.
+  constexpr int64_t kSizeless = HWY_SVE | HWY_SVE2 | HWY_SVE_256 | HWY_SVE2_128;
+  const int64_t spans = (target & kSizeless) != 0 ? HWY_NEON : target;
+#else
+  const int64_t spans = target;
+#endif
+  fillSpanLoops(spans, l);
+  fillEffectLoops(spans, l);
   return l;
 }
 

@@ -9,6 +9,12 @@
 #include <cstddef>
 #include <cstdint>
 
+// SVE's and RVV's vectors are sizeless types, which no struct may hold. The span and effect loops
+// keep theirs in structs (a span's lines, a band's constants), so on those targets they are built
+// as the one-lane loops and simd.cpp hands those targets the NEON loops instead.
+#define VANTOREL_SIZELESS_VECTORS \
+  ((HWY_TARGET & (HWY_SVE | HWY_SVE2 | HWY_SVE_256 | HWY_SVE2_128 | HWY_RVV)) != 0)
+
 namespace platform {
 
 // HWY_EXPORT's table: the initialising entry, one entry per dynamic target in the order of their

@@ -22,7 +22,7 @@ namespace platform {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-#if HWY_TARGET == HWY_SCALAR
+#if HWY_TARGET == HWY_SCALAR || VANTOREL_SIZELESS_VECTORS
 // One lane is the plain loop itself: it does every pixel (see blend_loops.cpp).
 template <bool Test, bool Write, bool SquareToView>
 int plainSpanLoop(uint32_t*, uint32_t*, int, int from, int, const SpanLines&, const Sampler&) {
