@@ -193,7 +193,7 @@ struct TexelLines {
   template <bool Every>
   HWY_INLINE VI fetch(const Sampler& s, VI column, VI texelRow, hn::Mask<DI> pass) const {
     const DI di;
-    const hn::RebindToUnsigned<DI> du;
+    const hn::RebindToUnsigned<DI> du32;
     const int lanes = static_cast<int>(hn::Lanes(di));
     const auto* pixels = reinterpret_cast<const int32_t*>(s.pixels);
     if (s.width >= lanes) {
@@ -202,10 +202,11 @@ struct TexelLines {
       const VI index = hn::Sub(column, base);
       // Unsigned, a lane left of the first or above the top row is far out of range.
       auto near = hn::RebindMask(
-          di, hn::Lt(hn::BitCast(du, index), hn::Set(du, static_cast<uint32_t>(lanes))));
+          di, hn::Lt(hn::BitCast(du32, index), hn::Set(du32, static_cast<uint32_t>(lanes))));
       const VI down = hn::Sub(texelRow, top);
       if constexpr (!SquareToView) {
-        near = hn::And(near, hn::RebindMask(di, hn::Lt(hn::BitCast(du, down), hn::Set(du, 2u))));
+        near =
+            hn::And(near, hn::RebindMask(di, hn::Lt(hn::BitCast(du32, down), hn::Set(du32, 2u))));
       }
       if (Every ? hn::AllTrue(di, near) : hn::AllFalse(di, hn::AndNot(near, pass))) {
         // Lanes outside `near` are not wanted: any index in range serves them.
