@@ -40,13 +40,16 @@ struct BandRow {
 #if HWY_TARGET == HWY_SCALAR
 // One lane: the plain loops' pixels, drawn straight into the rows.
 
-// An effect span, each pixel sampled: texturedPixels and the blend kernel.
+// An effect span, each pixel sampled (Filtered: filteredPixels) and blended: texturedPixels and
+// the blend kernel.
+template <bool Filtered>
 void plainRow(const BandRow& r, const SpanLines& l, const Sampler& s, uint32_t param) {
   for (int x = r.lo; x < r.hi; ++x) {
     const auto k = static_cast<float>(x - r.x0);
     if (r.tested && !(depthAt(l, k) <= loadDepth(r.zRow, static_cast<size_t>(x)))) continue;
     const float w = wAt(l, k);
-    plot<kOver, true, false>(r.row[x], s.at((l.u + k * l.du) * w, (l.v + k * l.dv) * w), param);
+    const float u = (l.u + k * l.du) * w, v = (l.v + k * l.dv) * w;
+    plot<kOver, true, false>(r.row[x], Filtered ? s.filtered(u, v) : s.at(u, v), param);
   }
 }
 
@@ -63,7 +66,8 @@ void blockRowsSharing(const Sampler& s, int anchor, const SpanLines& sample, con
   for (int x = blockColumn(lo); x < hi; x += 2) {
     const auto k = static_cast<float>(x - anchor);
     const float w = wAt(sample, k);
-    const uint32_t texel = s.at((sample.u + k * sample.du) * w, (sample.v + k * sample.dv) * w);
+    const uint32_t texel =
+        s.filtered((sample.u + k * sample.du) * w, (sample.v + k * sample.dv) * w);
     if (alphaOf(texel) == 0) continue;
     for (int i = 0; i < count; ++i) {
       const BandRow& r = rows[i];
@@ -76,9 +80,9 @@ void blockRowsSharing(const Sampler& s, int anchor, const SpanLines& sample, con
   }
 }
 
-template <bool SquareToView, bool Weighted>
+template <bool SquareToView, bool Weighted, bool Filtered>
 void effectSpan(const BandRow& r, const SpanLines& l, const Sampler& s, uint32_t param) {
-  plainRow(r, l, s, param);
+  plainRow<Filtered>(r, l, s, param);
 }
 template <bool SquareToView, bool Weighted>
 void blockRows(const Sampler& s, int anchor, const SpanLines& sample, const BandRow* rows,
@@ -299,7 +303,7 @@ constexpr int kFetchedPixels = 256;
 // An effect span [r.lo, r.hi) on its lines `l`, every pixel sampled: texturedPixels and the blend
 // kernel. Every lane of every vector is fetched, past the span's end too: positions there are held
 // within the picture like any other, and the blend leaves them out.
-template <bool Test, bool SquareToView, bool Weighted>
+template <bool Test, bool SquareToView, bool Weighted, bool Filtered>
 void spanPixels(const BandRow& r, const SpanLines& l, const Sampler& s,
                 const Constants& constants) {
   const Constants c = constants.kept();
@@ -316,7 +320,9 @@ void spanPixels(const BandRow& r, const SpanLines& l, const Sampler& s,
     const VF first = hn::Add(hn::Set(DF(), static_cast<float>(block - r.x0)), c.lanePixels);
     VF k = first;
     for (int x = block; x < end; x += lanes, k = hn::Add(k, step)) {
-      hn::Store(texelLines.template texelsAt<true>(k, every, s), d, fetched + (x - block));
+      const V32 texels =
+          Filtered ? texelLines.filteredAt(k, s) : texelLines.template texelsAt<true>(k, every, s);
+      hn::Store(texels, d, fetched + (x - block));
     }
     k = first;
     for (int x = block; x < end; x += lanes, k = hn::Add(k, step)) {
@@ -331,10 +337,10 @@ void spanPixels(const BandRow& r, const SpanLines& l, const Sampler& s,
   }
 }
 
-template <bool SquareToView, bool Weighted>
+template <bool SquareToView, bool Weighted, bool Filtered>
 void effectSpan(const BandRow& r, const SpanLines& l, const Sampler& s, const Constants& c) {
-  (r.tested ? &spanPixels<true, SquareToView, Weighted>
-            : &spanPixels<false, SquareToView, Weighted>)(r, l, s, c);
+  (r.tested ? &spanPixels<true, SquareToView, Weighted, Filtered>
+            : &spanPixels<false, SquareToView, Weighted, Filtered>)(r, l, s, c);
 }
 
 // Blends a source over the vector of pixels from column x of row r, where they lie in its part.
@@ -383,7 +389,7 @@ void blockRows(const Sampler& s, int anchor, const SpanLines& sample, const Band
     // block - anchor is even: lane i samples column block + 2 i, exactly.
     VF k = hn::Add(hn::Set(df, static_cast<float>(block - anchor)), twice);
     for (int x = block, i = 0; x < end; x += 2 * lanes, i += lanes, k = hn::Add(k, step)) {
-      hn::Store(texelLines.template texelsAt<true>(k, every, s), d, fetched + i);
+      hn::Store(texelLines.filteredAt(k, s), d, fetched + i);
     }
     for (int x = block, i = 0; x < end; x += 2 * lanes, i += lanes) {
       const VI texels = hn::BitCast(di, hn::Load(d, fetched + i));
@@ -414,7 +420,9 @@ void bandOf(const TexturedSpan& t, const BandRow* band, const SpanLines* lines,
   const Constants c(s, param);
 #endif
   if (!t.block.on()) {
-    for (int i = 0; i < count; ++i) effectSpan<SquareToView, Weighted>(band[i], lines[i], s, c);
+    const auto span = t.block.filtered ? &effectSpan<SquareToView, Weighted, true>
+                                       : &effectSpan<SquareToView, Weighted, false>;
+    for (int i = 0; i < count; ++i) span(band[i], lines[i], s, c);
     return;
   }
   for (int i = 0; i < count;) {
