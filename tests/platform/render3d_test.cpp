@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <set>
 #include <unordered_set>
 #include <vector>
 
@@ -709,6 +710,64 @@ TEST_F(Render3dTest, MagnifiedEffectsAreSampledOncePerBlock) {
         EXPECT_GT(mixed, inside / 8) << what;
       }
       platform::useReferenceKernels(false);
+    }
+  }
+}
+
+// A magnified effect is filtered between its four nearest texels: a picture of eight grey
+// columns 32 levels apart, magnified about twenty times, shows a smooth ramp along a row (steps
+// of a few levels, dozens of levels in all) where the nearest texel would show eight steps of 32.
+// Drawn about its own size it keeps the nearest texel: only the eight greys. The fast and the
+// reference loops alike.
+TEST_F(Render3dTest, MagnifiedEffectsAreFilteredBetweenTexels) {
+  const int ramp = MakeGraph(8, 8);
+  platform::Surface* s = platform::surfaceOf(ramp);
+  for (int i = 0; i < 64; ++i) {
+    s->pixels[static_cast<size_t>(i)] =
+        0xFF000000u | (0x010101u * static_cast<uint32_t>(i % 8 * 32 + 8));
+  }
+  s->markAllDrawn();
+  struct Case {
+    const char* what;
+    float distance;
+    bool filtered;
+    size_t levels;  // at least this many greys along the row, when filtered
+  };
+  for (const Case& c : {Case{"magnified about twenty times", 40.0f, true, 40},
+                        Case{"magnified about six times", 130.0f, true, 24},
+                        Case{"about its own size", 1000.0f, false, 0}}) {
+    for (const bool reference : {false, true}) {
+      platform::useReferenceKernels(reference);
+      ClearDrawScreen();
+      SetWriteZBuffer3D(FALSE);
+      SetDrawBlendMode(DX_BLENDMODE_ALPHA, 255);
+      const Quad quad = facingQuad(VGet(0, 0, c.distance), VGet(0, 0, 0), 10, true, 0, 1, 0, 1);
+      DrawPolygonIndexed3D(quad.vertex, 4, quad.index, 2, ramp, TRUE);
+      platform::useReferenceKernels(false);
+      const std::string what = std::string(c.what) + (reference ? ", reference loops" : "");
+      std::set<uint32_t> levels;
+      int largestStep = 0, drawn = 0, falling = 0;
+      uint32_t last = 0;
+      for (int x = 0; x < 1024; ++x) {
+        const uint32_t level = at(x, 300) & 0xFFu;
+        if (level == 0) continue;
+        EXPECT_EQ(at(x, 300), 0xFF000000u | 0x010101u * level) << what << ", column " << x;
+        if (drawn++ > 0) {
+          largestStep = std::max(largestStep, static_cast<int>(level) - static_cast<int>(last));
+          falling += level < last ? 1 : 0;
+        }
+        levels.insert(level);
+        last = level;
+      }
+      EXPECT_GT(drawn, 8) << what;
+      EXPECT_EQ(falling, 0) << what;
+      if (c.filtered) {
+        EXPECT_LE(largestStep, 12) << what;
+        EXPECT_GE(levels.size(), c.levels) << what;
+      } else {
+        EXPECT_EQ(largestStep, 32) << what;
+        EXPECT_LE(levels.size(), 8u) << what;
+      }
     }
   }
 }

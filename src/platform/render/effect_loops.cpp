@@ -40,13 +40,16 @@ struct BandRow {
 #if HWY_TARGET == HWY_SCALAR || VANTOREL_SIZELESS_VECTORS
 // One lane: the plain loops' pixels, drawn straight into the rows.
 
-// An effect span, each pixel sampled: texturedPixels and the blend kernel.
+// An effect span, each pixel sampled (Filtered: filteredPixels) and blended: texturedPixels and
+// the blend kernel.
+template <bool Filtered>
 void plainRow(const BandRow& r, const SpanLines& l, const Sampler& s, uint32_t param) {
   for (int x = r.lo; x < r.hi; ++x) {
     const auto k = static_cast<float>(x - r.x0);
     if (r.tested && !(depthAt(l, k) <= loadDepth(r.zRow, static_cast<size_t>(x)))) continue;
     const float w = wAt(l, k);
-    plot<kOver, true, false>(r.row[x], s.at((l.u + k * l.du) * w, (l.v + k * l.dv) * w), param);
+    const float u = (l.u + k * l.du) * w, v = (l.v + k * l.dv) * w;
+    plot<kOver, true, false>(r.row[x], Filtered ? s.filtered(u, v) : s.at(u, v), param);
   }
 }
 
@@ -63,7 +66,8 @@ void blockRowsSharing(const Sampler& s, int anchor, const SpanLines& sample, con
   for (int x = blockColumn(lo); x < hi; x += 2) {
     const auto k = static_cast<float>(x - anchor);
     const float w = wAt(sample, k);
-    const uint32_t texel = s.at((sample.u + k * sample.du) * w, (sample.v + k * sample.dv) * w);
+    const uint32_t texel =
+        s.filtered((sample.u + k * sample.du) * w, (sample.v + k * sample.dv) * w);
     if (alphaOf(texel) == 0) continue;
     for (int i = 0; i < count; ++i) {
       const BandRow& r = rows[i];
@@ -76,9 +80,9 @@ void blockRowsSharing(const Sampler& s, int anchor, const SpanLines& sample, con
   }
 }
 
-template <bool Test, bool SquareToView, bool Weighted>
+template <bool Test, bool SquareToView, bool Weighted, bool Filtered>
 void spanPixels(const BandRow& r, const SpanLines& l, const Sampler& s, uint32_t param) {
-  plainRow(r, l, s, param);
+  plainRow<Filtered>(r, l, s, param);
 }
 template <bool SquareToView, bool Weighted>
 void blockRows(const Sampler& s, int anchor, const SpanLines& sample, const BandRow* rows,
@@ -308,7 +312,7 @@ constexpr int kFetchedPixels = 256;
 // An effect span [r.lo, r.hi) on its lines `l`, every pixel sampled: texturedPixels and the blend
 // kernel. Every lane of every vector is fetched, past the span's end too: positions there are held
 // within the picture like any other, and the blend leaves them out.
-template <bool Test, bool SquareToView, bool Weighted>
+template <bool Test, bool SquareToView, bool Weighted, bool Filtered>
 HWY_INLINE void spanPixels(const BandRow& r, const SpanLines& l, const Sampler& s,
                            const Constants& c) {
   const D32 d;
@@ -324,7 +328,9 @@ HWY_INLINE void spanPixels(const BandRow& r, const SpanLines& l, const Sampler& 
     const VF first = hn::Add(hn::Set(DF(), static_cast<float>(block - r.x0)), c.lanePixels);
     VF k = first;
     for (int x = block; x < end; x += lanes, k = hn::Add(k, step)) {
-      hn::Store(texelLines.template texelsAt<true>(k, every, s), d, fetched + (x - block));
+      const V32 texels =
+          Filtered ? texelLines.filteredAt(k, s) : texelLines.template texelsAt<true>(k, every, s);
+      hn::Store(texels, d, fetched + (x - block));
     }
     for (int x = block; x < end; x += lanes) {
       const Source src = sourceOf<Weighted>(hn::Load(d, fetched + (x - block)), c);
@@ -382,7 +388,7 @@ HWY_INLINE void blockRows(const Sampler& s, int anchor, const SpanLines& sample,
     // block - anchor is even: lane i samples column block + 2 i, exactly.
     VF k = hn::Add(hn::Set(df, static_cast<float>(block - anchor)), twice);
     for (int x = block, i = 0; x < end; x += 2 * lanes, i += lanes, k = hn::Add(k, step)) {
-      hn::Store(texelLines.template texelsAt<true>(k, every, s), d, fetched + i);
+      hn::Store(texelLines.filteredAt(k, s), d, fetched + i);
     }
     for (int x = block, i = 0; x < end; x += 2 * lanes, i += lanes) {
       const VI texels = hn::BitCast(di, hn::Load(d, fetched + i));
@@ -401,6 +407,16 @@ HWY_INLINE void blockRows(const Sampler& s, int anchor, const SpanLines& sample,
 }
 #endif
 
+// One row's span, with or without the depth test.
+template <bool SquareToView, bool Weighted, bool Filtered, class C>
+HWY_INLINE void spanPixelsOf(const BandRow& r, const SpanLines& l, const Sampler& s, const C& c) {
+  if (r.tested) {
+    spanPixels<true, SquareToView, Weighted, Filtered>(r, l, s, c);
+  } else {
+    spanPixels<false, SquareToView, Weighted, Filtered>(r, l, s, c);
+  }
+}
+
 // A band's rows of one effect, each span's lines and depth test worked out first (each a short
 // chain of steps: side by side they overlap), then its pixels.
 template <bool SquareToView, bool Weighted>
@@ -415,10 +431,10 @@ void bandOf(const TexturedSpan& t, const BandRow* band, const SpanLines* lines,
 #endif
   if (!t.block.on()) {
     for (int i = 0; i < count; ++i) {
-      if (band[i].tested) {
-        spanPixels<true, SquareToView, Weighted>(band[i], lines[i], s, c);
+      if (t.block.filtered) {
+        spanPixelsOf<SquareToView, Weighted, true>(band[i], lines[i], s, c);
       } else {
-        spanPixels<false, SquareToView, Weighted>(band[i], lines[i], s, c);
+        spanPixelsOf<SquareToView, Weighted, false>(band[i], lines[i], s, c);
       }
     }
     return;

@@ -206,18 +206,20 @@ bool isEffect(bool plain, const Choice& c, const DepthUse& depth, bool selfTextu
 
 // How a magnified effect is sampled (see BlockSampling): its blocks' height by its
 // magnification, its samples measured from the even column at or left of its leftmost corner.
+// `blocks`: whether it may be block-sampled (a blended effect); otherwise only filtered.
 BlockSampling blockSamplingOf(const Setup& s, const ScreenVertex* const v[3],
-                              const Surface& texture) {
+                              const Surface& texture, bool blocks) {
   std::array<double, 3> u{}, w{};
   for (int i = 0; i < 3; ++i) {
     u[i] = v[i]->attrOverW[0] / v[i]->invW * texture.width;
     w[i] = v[i]->attrOverW[1] / v[i]->invW * texture.height;
   }
   const double texelArea = std::abs((u[1] - u[0]) * (w[2] - w[0]) - (u[2] - u[0]) * (w[1] - w[0]));
-  const int height = blockHeightFor(s.area, texelArea);
-  if (height == 0) return {};
+  const bool filtered = s.area >= kFilteredMagnification * texelArea;
+  const int height = blocks ? blockHeightFor(s.area, texelArea) : 0;
+  if (height == 0) return {-1, 0, filtered};
   const double left = std::floor(std::min({s.px[0], s.px[1], s.px[2]}));
-  return {blockColumn(static_cast<int>(std::clamp(left, 0.0, 1048576.0))), height};
+  return {blockColumn(static_cast<int>(std::clamp(left, 0.0, 1048576.0))), height, true};
 }
 
 void queueEffect(Surface& dst, const Setup& s, const Plane& zPlane, const Plane& qPlane,
@@ -245,8 +247,12 @@ void queueEffect(Surface& dst, const Setup& s, const Plane& zPlane, const Plane&
         std::max(0.0, std::floor(std::min({s.px[0], s.px[1], s.px[2]}))) - columnsBeyond;
     const double boxX1 =
         std::min(static_cast<double>(dst.width), std::ceil(std::max({s.px[0], s.px[1], s.px[2]})));
+    // A filtered sample reads the texels whose centres lie within one texel of it each way:
+    // their squares, within 0.71 of it. The disc grows by a texel.
+    ShownDisc filteredDisc = queue.discOf(sampler);
+    if (block.filtered && filteredDisc.known) filteredDisc.radius += 1.0;
     queue.effects.back().shown =
-        shownRowsOf(queue.discOf(sampler), qPlane, attrPlanes[0], attrPlanes[1], sampler.width,
+        shownRowsOf(filteredDisc, qPlane, attrPlanes[0], attrPlanes[1], sampler.width,
                     sampler.height, boxX0, boxX1, s.rowFirst - rowsBeyond, s.rowEnd);
   }
   g_effectsQueued = true;

@@ -150,6 +150,30 @@ HWY_INLINE VF pixelNumbers(int first) {
   return hn::Add(hn::ConvertTo(df, hn::Iota(DI(), 0)), hn::Set(df, static_cast<float>(first)));
 }
 
+// Sampler's lerpTexels on vectors. Each channel has a 16-bit lane of its own (Channels: blue and
+// red in `low`, green and alpha in `high`), and a weight f comes as f * 128 in every lane of its
+// pixel (weightsOf): then a + (b - a) f / 256, rounded as lerpTexels rounds, is a rounding high
+// multiply, exactly: ((b - a) f 128 + 2^14) >> 15 = ((b - a) f + 128) >> 8.
+using DS16 = hn::Repartition<int16_t, D32>;
+using VS16 = hn::Vec<DS16>;
+HWY_INLINE VS16 lowChannels(V32 t) {
+  return hn::BitCast(DS16(), hn::And(hn::BitCast(D16(), t), hn::Set(D16(), 0x00FF)));
+}
+HWY_INLINE VS16 highChannels(V32 t) {
+  return hn::BitCast(DS16(), hn::ShiftRight<8>(hn::BitCast(D16(), t)));
+}
+HWY_INLINE V32 texelsOfChannels(VS16 low, VS16 high) {
+  return hn::BitCast(D32(),
+                     hn::Or(hn::BitCast(D16(), low), hn::ShiftLeft<8>(hn::BitCast(D16(), high))));
+}
+HWY_INLINE VS16 lerpChannels(VS16 a, VS16 b, VS16 f) {
+  return hn::Add(a, hn::MulFixedPoint15(hn::Sub(b, a), f));
+}
+HWY_INLINE V32 lerpTexelsV(V32 a, V32 b, VS16 f) {
+  return texelsOfChannels(lerpChannels(lowChannels(a), lowChannels(b), f),
+                          lerpChannels(highChannels(a), highChannels(b), f));
+}
+
 // A span's texel positions as vectors: the texels of a vector of pixels at pixel numbers `k`,
 // the lanes not in `pass` left 0. SquareToView: squareToView(l), so one division and one texel
 // row serve the whole span.
@@ -157,6 +181,9 @@ template <bool SquareToView>
 struct TexelLines {
   VF q, dq, u, du, v, dv, spanW, lastU, lastV;
   VI spanRow, lastBase;
+  // Square to the view: the span's filtered texel row, the one below and its weight (filteredAt).
+  int filterRow, filterBelow;
+  VS16 filterWeight;
   // The lane holding a vector's first column and row: every lane 0, or every lane the last.
   LaneIndices firstColumn, firstRow;
 
@@ -172,6 +199,11 @@ struct TexelLines {
         lastV(hn::Set(DF(), s.lastV)),
         spanRow(hn::Set(DI(), firstTexelRow(l, s))),
         lastBase(hn::Set(DI(), s.width - static_cast<int>(hn::Lanes(DI())))),
+        filterRow(filterPosition(l.v * wAt(l, 0.0f), s.lastV) >> 8),
+        filterBelow(std::min(filterRow + 1, s.height - 1)),
+        filterWeight(hn::Set(
+            DS16(),
+            static_cast<int16_t>((filterPosition(l.v * wAt(l, 0.0f), s.lastV) & 255) << 7))),
         firstColumn(firstLane(growsAlong(l.u, l.du, l.q, l.dq))),
         firstRow(firstLane(growsAlong(l.v, l.dv, l.q, l.dq))) {}
 
@@ -188,6 +220,131 @@ struct TexelLines {
     const VI texelRow =
         SquareToView ? spanRow : texelOf(holdWithinV(hn::Mul(lineAt(v, dv, k), w), lastV));
     return hn::BitCast(D32(), fetch<Every>(s, column, texelRow, pass));
+  }
+
+  // Sampler::filtered on every lane: each position's texel centres at or before it and the ones
+  // after, weighted by its fractions (fixed point, 8 bits), the picture's edge texels repeated.
+  HWY_INLINE hn::Vec<D32> filteredAt(VF k, const Sampler& s) const {
+    const DF df;
+    const DI di;
+    const VF w = SquareToView ? spanW : hn::Div(hn::Set(df, 1.0f), lineAt(q, dq, k));
+    const VI one = hn::Set(di, 1);
+    const VI fu = filterPositionV(hn::Mul(lineAt(u, du, k), w), lastU);
+    const VI column = hn::ShiftRight<8>(fu);
+    const VI right = hn::Min(hn::Add(column, one), hn::Set(di, s.width - 1));
+    const VS16 fx = weightsOf(fu);
+    const V32 opaque = hn::Set(D32(), s.forceOpaque);
+    if constexpr (SquareToView) {
+      // One texel row and weight for the whole span: its two rows are weighed where they are
+      // loaded, and each lane takes its pair from them.
+      V32 leftMix, rightMix;
+      if (fetchMixedRows(s, column, right, leftMix, rightMix)) {
+        return hn::Or(lerpTexelsV(leftMix, rightMix, fx), opaque);
+      }
+    }
+    // Square to the view, the span's own row and weight (fv is left unused).
+    const VI fv = filterPositionV(hn::Mul(lineAt(v, dv, k), w), lastV);
+    const VI texelRow = SquareToView ? hn::Set(di, filterRow) : hn::ShiftRight<8>(fv);
+    const VI below = SquareToView ? hn::Set(di, filterBelow)
+                                  : hn::Min(hn::Add(texelRow, one), hn::Set(di, s.height - 1));
+    const VS16 fy = SquareToView ? filterWeight : weightsOf(fv);
+    V32 topLeft, topRight, belowLeft, belowRight;
+    fetchFour(s, column, right, texelRow, below, topLeft, topRight, belowLeft, belowRight);
+    // Down each column, then across, the channels kept apart in between.
+    const auto mix = [&](VS16 (*channels)(V32)) {
+      return lerpChannels(lerpChannels(channels(topLeft), channels(belowLeft), fy),
+                          lerpChannels(channels(topRight), channels(belowRight), fy), fx);
+    };
+    return hn::Or(texelsOfChannels(mix(&lowChannels), mix(&highChannels)), opaque);
+  }
+
+  // filterPosition on every lane.
+  static HWY_INLINE VI filterPositionV(VF x, VF last) {
+    const DF df;
+    return texelOf(hn::Mul(holdWithinV(hn::Sub(x, hn::Set(df, 0.5f)), last), hn::Set(df, 256.0f)));
+  }
+  // A fixed-point position's weight (its fraction) times 128 in both 16-bit halves of its lane.
+  static HWY_INLINE VS16 weightsOf(VI position) {
+    const VI weight = hn::ShiftLeft<7>(hn::And(position, hn::Set(DI(), 255)));
+    return hn::BitCast(DS16(), hn::Or(weight, hn::ShiftLeft<16>(weight)));
+  }
+
+  // Square to the view, where the vector's columns lie within a vector's width: the span's two
+  // texel rows loaded there and weighed down each column, each lane's left and right column
+  // taken from them. False elsewhere.
+  HWY_INLINE bool fetchMixedRows(const Sampler& s, VI column, VI right, V32& leftMix,
+                                 V32& rightMix) const {
+    const DI di;
+    const hn::RebindToUnsigned<DI> du;
+    const int lanes = static_cast<int>(hn::Lanes(di));
+    if (s.width < lanes) return false;
+    const VI base = hn::Min(hn::TableLookupLanes(column, firstColumn), lastBase);
+    const VI left = hn::Sub(column, base), rightIndex = hn::Sub(right, base);
+    const auto lanesOut = hn::Set(du, static_cast<uint32_t>(lanes));
+    const auto near = hn::And(hn::Lt(hn::BitCast(du, left), lanesOut),
+                              hn::Lt(hn::BitCast(du, rightIndex), lanesOut));
+    if (!hn::AllTrue(du, near)) return false;
+    const auto* pixels = reinterpret_cast<const int32_t*>(s.pixels);
+    const int first = hn::GetLane(base);
+    const VI top = hn::LoadU(di, pixels + static_cast<ptrdiff_t>(filterRow) * s.width + first);
+    const VI below = hn::LoadU(di, pixels + static_cast<ptrdiff_t>(filterBelow) * s.width + first);
+    const VI mixed = hn::BitCast(
+        di, lerpTexelsV(hn::BitCast(D32(), top), hn::BitCast(D32(), below), filterWeight));
+    leftMix = hn::BitCast(D32(), hn::TableLookupLanes(mixed, hn::IndicesFromVec(di, left)));
+    rightMix = hn::BitCast(D32(), hn::TableLookupLanes(mixed, hn::IndicesFromVec(di, rightIndex)));
+    return true;
+  }
+
+  // The four texels a filtered sample weighs. A magnified picture's vector of samples lies
+  // within a vector's width of columns and two neighbouring rows: three row loads and lane
+  // permutes stand in for the four gathers there.
+  HWY_INLINE void fetchFour(const Sampler& s, VI column, VI right, VI texelRow, VI below,
+                            V32& topLeft, V32& topRight, V32& belowLeft, V32& belowRight) const {
+    const DI di;
+    const D32 d;
+    const hn::RebindToUnsigned<DI> du;
+    const int lanes = static_cast<int>(hn::Lanes(di));
+    const auto* pixels = reinterpret_cast<const int32_t*>(s.pixels);
+    if (s.width >= lanes) {
+      const VI base = hn::Min(hn::TableLookupLanes(column, firstColumn), lastBase);
+      const VI top = hn::TableLookupLanes(texelRow, firstRow);
+      const VI left = hn::Sub(column, base), rightIndex = hn::Sub(right, base);
+      const VI down = hn::Sub(texelRow, top);
+      const auto within = [&](VI x, uint32_t n) {
+        return hn::RebindMask(di, hn::Lt(hn::BitCast(du, x), hn::Set(du, n)));
+      };
+      const auto lanesOut = static_cast<uint32_t>(lanes);
+      if (hn::AllTrue(di, hn::And(hn::And(within(left, lanesOut), within(rightIndex, lanesOut)),
+                                  within(down, 2u)))) {
+        const int firstTop = hn::GetLane(top);
+        const int32_t* row0 =
+            pixels + static_cast<ptrdiff_t>(firstTop) * s.width + hn::GetLane(base);
+        const int32_t* row1 = firstTop + 1 < s.height ? row0 + s.width : row0;
+        const int32_t* row2 = firstTop + 2 < s.height ? row1 + s.width : row1;
+        const VI r0 = hn::LoadU(di, row0), r1 = hn::LoadU(di, row1), r2 = hn::LoadU(di, row2);
+        const auto lowerRow = hn::Eq(down, hn::Set(di, 1));
+        // A lane's upper row is the top one or the next, its lower one the next after that.
+        const auto pick = [&](VI x, V32& upper, V32& lower) {
+          const auto at = hn::IndicesFromVec(di, x);
+          const VI t0 = hn::TableLookupLanes(r0, at), t1 = hn::TableLookupLanes(r1, at);
+          const VI t2 = hn::TableLookupLanes(r2, at);
+          upper = hn::BitCast(d, hn::IfThenElse(lowerRow, t1, t0));
+          lower = hn::BitCast(d, hn::IfThenElse(lowerRow, t2, t1));
+        };
+        pick(left, topLeft, belowLeft);
+        pick(rightIndex, topRight, belowRight);
+        return;
+      }
+    }
+    const VI width = hn::Set(di, s.width);
+    const VI topAt = hn::Mul(texelRow, width), belowAt = hn::Mul(below, width);
+    const auto gather = [&](VI rowAt, VI x) {
+      return hn::BitCast(d, hn::GatherIndex(di, pixels, hn::Add(rowAt, x)));
+    };
+    topLeft = gather(topAt, column);
+    topRight = gather(topAt, right);
+    belowLeft = gather(belowAt, column);
+    belowRight = gather(belowAt, right);
   }
 
   // Where every wanted lane's texel lies within a vector's width of columns of one or two

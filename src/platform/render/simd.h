@@ -36,6 +36,8 @@ struct Sampler;
 using PlainSpanLoop = int (*)(uint32_t* scratch, uint32_t* zRow, int x0, int from, int x1,
                               const SpanLines& l, const Sampler& s);
 // The same for a block-sampled effect span (blockPixels).
+using FilteredSpanLoop = int (*)(uint32_t* scratch, const uint32_t* zRow, int x0, int from, int x1,
+                                 const SpanLines& l, const Sampler& s);
 using BlockSpanLoop = int (*)(uint32_t* scratch, const uint32_t* zRow, int x0, int from, int x1,
                               const SpanLines& l, const SpanLines& sample, int anchor,
                               const Sampler& s);
@@ -51,8 +53,9 @@ struct Loops {
   RowLoop copySkipping[2]{};  // [target has alpha]: copies all but clear source pixels
   DepthRunLoop depthRun = nullptr;
   NearestDepthLoop nearestDepth = nullptr;
-  PlainSpanLoop plainSpan[2][2][2]{};  // [depth tested][depth written][square to the view]
-  BlockSpanLoop blockSpan[2][2]{};     // [depth tested][square to the view]
+  PlainSpanLoop plainSpan[2][2][2]{};     // [depth tested][depth written][square to the view]
+  BlockSpanLoop blockSpan[2][2]{};        // [depth tested][square to the view]
+  FilteredSpanLoop filteredSpan[2][2]{};  // [depth tested][square to the view]
   EffectRowsLoop effectRows = nullptr;
 };
 

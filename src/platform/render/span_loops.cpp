@@ -33,6 +33,11 @@ int blockSpanLoop(uint32_t*, const uint32_t*, int, int from, int, const SpanLine
                   const SpanLines&, int, const Sampler&) {
   return from;
 }
+template <bool Test, bool SquareToView>
+int filteredSpanLoop(uint32_t*, const uint32_t*, int, int from, int, const SpanLines&,
+                     const Sampler&) {
+  return from;
+}
 #else
 // texturedPixels' plain loop on whole vectors from `from` (pixel numbers counted from x0): depth
 // test, texel fetch, depth write. Returns where it stopped.
@@ -65,8 +70,9 @@ int plainSpanLoop(uint32_t* scratch, uint32_t* zRow, int x0, int from, int x1, c
 }
 
 // blockPixels' loop on whole vectors from `from`: the depths from the span's own lines `l`, the
-// texels from the lines `sample` of the block's sample row, measured from column `anchor`.
-template <bool Test, bool SquareToView>
+// filtered texels from the lines `sample` of the block's sample row, measured from column
+// `anchor`; not Blocked, filteredPixels' loop (every pixel its own sample, on `l`).
+template <bool Test, bool SquareToView, bool Blocked = true>
 int blockSpanLoop(uint32_t* scratch, const uint32_t* zRow, int x0, int from, int x1,
                   const SpanLines& l, const SpanLines& sample, int anchor, const Sampler& s) {
   const D32 d;
@@ -83,13 +89,22 @@ int blockSpanLoop(uint32_t* scratch, const uint32_t* zRow, int x0, int from, int
   for (; x + lanes <= x1; x += lanes, k = hn::Add(k, step)) {
     auto pass = hn::Eq(hn::Zero(di), hn::Zero(di));
     if constexpr (Test) pass = depthPasses(holdWithinV(lineAt(z, dz, k), unit), zRow + x);
-    // Each pixel's block sample, as a step from the anchor: whole numbers, exact in float.
-    const VI column = hn::And(hn::Add(hn::Set(di, x), lane), hn::Set(di, ~1));
-    const VF kSample = hn::ConvertTo(df, hn::Sub(column, hn::Set(di, anchor)));
-    const auto texels = texelLines.texelsAt(kSample, pass, s);
+    VF kSample = k;
+    if constexpr (Blocked) {
+      // Each pixel's block sample, as a step from the anchor: whole numbers, exact in float.
+      const VI column = hn::And(hn::Add(hn::Set(di, x), lane), hn::Set(di, ~1));
+      kSample = hn::ConvertTo(df, hn::Sub(column, hn::Set(di, anchor)));
+    }
+    const auto texels = texelLines.filteredAt(kSample, s);
     hn::StoreU(hn::IfThenElseZero(hn::RebindMask(d, pass), hn::Or(texels, opaque)), d, scratch + x);
   }
   return x;
+}
+
+template <bool Test, bool SquareToView>
+int filteredSpanLoop(uint32_t* scratch, const uint32_t* zRow, int x0, int from, int x1,
+                     const SpanLines& l, const Sampler& s) {
+  return blockSpanLoop<Test, SquareToView, false>(scratch, zRow, x0, from, x1, l, l, 0, s);
 }
 
 #endif
@@ -107,6 +122,10 @@ void FillSpanLoops(Loops* loops) {
   loops->blockSpan[0][1] = &blockSpanLoop<false, true>;
   loops->blockSpan[1][0] = &blockSpanLoop<true, false>;
   loops->blockSpan[1][1] = &blockSpanLoop<true, true>;
+  loops->filteredSpan[0][0] = &filteredSpanLoop<false, false>;
+  loops->filteredSpan[0][1] = &filteredSpanLoop<false, true>;
+  loops->filteredSpan[1][0] = &filteredSpanLoop<true, false>;
+  loops->filteredSpan[1][1] = &filteredSpanLoop<true, true>;
 }
 
 }  // namespace HWY_NAMESPACE

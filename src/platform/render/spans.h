@@ -50,7 +50,45 @@ struct Sampler {
                   static_cast<size_t>(column)] |
            forceOpaque;
   }
+  // The texel at (u, v) filtered between the four texels whose centres lie nearest (bilinearly),
+  // with 8-bit fractional weights: the same integer arithmetic on every target (filteredOf).
+  uint32_t filtered(float u, float v) const;
 };
+
+// Two 8-bit channels a pair, at bits 0-7 and 16-23 of a and b, weighted (256 - f) and f (f in
+// [0, 255]) and rounded: each half's sum stays below 2^16, so one 32-bit multiply serves two
+// channels.
+inline uint32_t lerpPairs(uint32_t a, uint32_t b, uint32_t f) {
+  return ((a * (256 - f) + b * f + 0x00800080u) >> 8) & 0x00FF00FFu;
+}
+// Every channel of texels a and b, weighted (256 - f) and f.
+inline uint32_t lerpTexels(uint32_t a, uint32_t b, uint32_t f) {
+  constexpr uint32_t kPairs = 0x00FF00FFu;
+  return lerpPairs(a & kPairs, b & kPairs, f) |
+         (lerpPairs((a >> 8) & kPairs, (b >> 8) & kPairs, f) << 8);
+}
+
+// A texel position (in texels, before rounding down) as the fixed-point position of the texel
+// centre at or before it, 8 fractional bits, held to the picture (NaN to its first centre).
+inline int filterPosition(float x, float last) {
+  return static_cast<int>(holdWithin(x - 0.5f, last) * 256.0f);
+}
+
+inline uint32_t Sampler::filtered(float u, float v) const {
+  const int fu = filterPosition(u, lastU), fv = filterPosition(v, lastV);
+  const int column = fu >> 8, texelRow = fv >> 8;
+  const int right = column < width - 1 ? column + 1 : column;
+  const int below = texelRow < height - 1 ? texelRow + 1 : texelRow;
+  const auto texel = [&](int x, int y) {
+    return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+  };
+  const auto fx = static_cast<uint32_t>(fu & 255), fy = static_cast<uint32_t>(fv & 255);
+  // Down each column first: where a span's texel row is the same at every pixel, the vector
+  // loops weigh two whole rows of texels at once.
+  const uint32_t left = lerpTexels(texel(column, texelRow), texel(column, below), fy);
+  const uint32_t rightMix = lerpTexels(texel(right, texelRow), texel(right, below), fy);
+  return lerpTexels(left, rightMix, fx) | forceOpaque;
+}
 
 // A blended effect whose picture is magnified at least four times each way on average (a smoke
 // puff beside the eye, a tracer leaving the muzzle) shows each texel over a dozen pixels or more:
@@ -60,11 +98,18 @@ struct Sampler {
 // look-ups; an edge moves by up to three pixels of eight or more). Every loop, scalar or vector,
 // measures the sample pixel's texel position along its row from column `anchor` (even, the same
 // for every row of the effect), so all of them draw the same pixels.
+//
+// A plain picture that does not write depth (the effects, blended or added) magnified at least
+// twice each way on average is filtered between its four nearest texels (Sampler::filtered): at
+// every pixel, or at each block's sample where it is block-sampled. One drawn at about its own
+// size or smaller keeps the nearest texel.
 struct BlockSampling {
-  int anchor = -1;  // -1: every pixel is sampled
-  int height = 0;   // 2 or 4 rows a block
+  int anchor = -1;        // -1: every pixel is sampled
+  int height = 0;         // 2 or 4 rows a block
+  bool filtered = false;  // always where block-sampled
   bool on() const { return anchor >= 0; }
 };
+constexpr double kFilteredMagnification = 4.0;    // screen pixels per texel, by area
 constexpr double kBlockMagnification = 16.0;      // screen pixels per texel, by area
 constexpr double kTallBlockMagnification = 64.0;  // the same, for blocks four rows high
 

@@ -156,6 +156,26 @@ void texturedPixels(uint32_t* scratch, uint32_t* zRow, int x0, int from, int x1,
   }
 }
 
+// texturedPixels for a plain filtered span that does not write depth: each pixel's texel filtered
+// between the four nearest (Sampler::filtered).
+template <bool Test>
+void filteredPixels(uint32_t* scratch, const uint32_t* zRow, int x0, int from, int x1,
+                    const SpanLines& l, const Sampler& s) {
+  int x = from;
+  if (!referenceKernels()) {
+    x = loops().filteredSpan[Test][squareToView(l)](scratch, zRow, x0, from, x1, l, s);
+  }
+  for (; x < x1; ++x) {
+    const auto k = static_cast<float>(x - x0);
+    uint32_t src = 0;
+    if (!Test || depthAt(l, k) <= loadDepth(zRow, static_cast<size_t>(x))) {
+      const float w = wAt(l, k);
+      src = s.filtered((l.u + k * l.du) * w, (l.v + k * l.dv) * w);
+    }
+    scratch[x] = src;
+  }
+}
+
 using PixelsFn = void (*)(uint32_t*, uint32_t*, int, int, int, const SpanLines&, const Sampler&,
                           const uint32_t*);
 
@@ -182,7 +202,7 @@ void blockPixels(uint32_t* scratch, const uint32_t* zRow, int x0, int from, int 
         depthAt(l, static_cast<float>(x - x0)) <= loadDepth(zRow, static_cast<size_t>(x))) {
       const auto k = static_cast<float>(blockColumn(x) - anchor);
       const float w = wAt(sample, k);
-      src = s.at((sample.u + k * sample.du) * w, (sample.v + k * sample.dv) * w);
+      src = s.filtered((sample.u + k * sample.du) * w, (sample.v + k * sample.dv) * w);
     }
     scratch[x] = src;
   }
@@ -200,6 +220,13 @@ void texturedSpan(const TexturedSpan& t, uint32_t* scratch, uint32_t* zRow, cons
     return;
   }
   const SpanLines l = linesOf(t, x0, y);
+  if (t.block.filtered) {  // plain, never writing depth
+    const bool test =
+        zRow && depth.test && (referenceKernels() || !nearerThanRow(l, zRow, x0, x1, y));
+    (test ? &filteredPixels<true> : &filteredPixels<false>)(scratch, zRow, x0, x0, x1, l,
+                                                            *t.sampler);
+    return;
+  }
   const bool write = zRow && depth.write;
   // The reference loops test every pixel; the fast ones skip what cannot fail. A span that writes
   // depth changes the row it would be compared with, so it is tested.
@@ -273,8 +300,10 @@ void rasterTextured(Surface& dst, const ScreenVertex& a, const ScreenVertex& b,
                         static_cast<float>(texture.width - 1),
                         static_cast<float>(texture.height - 1),
                         tex.useTextureAlpha ? 0u : kOpaque};
-  const BlockSampling block =
-      blendedEffect(plain, c, planned) ? blockSamplingOf(s, v, texture) : BlockSampling{};
+  const bool effectLike = plain && !(planned.buffer && planned.write);
+  const BlockSampling block = effectLike
+                                  ? blockSamplingOf(s, v, texture, blendedEffect(plain, c, planned))
+                                  : BlockSampling{};
   const bool selfTextured = &texture == &dst;
   if (isEffect(plain, c, planned, selfTextured)) {
     queueEffect(dst, s, zPlane, qPlane, attrPlanes, sampler, tex, planned, c.param, block);
