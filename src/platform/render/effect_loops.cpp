@@ -381,7 +381,6 @@ HWY_INLINE void blockRows(const Sampler& s, int anchor, const SpanLines& sample,
   const auto leftHalf = hn::IndicesFromVec(di, hn::ShiftRight<1>(lane));
   const auto rightHalf =
       hn::IndicesFromVec(di, hn::Add(hn::Set(di, lanes / 2), hn::ShiftRight<1>(lane)));
-  const auto every = hn::FirstN(di, static_cast<size_t>(lanes));
   alignas(HWY_MAX_BYTES) uint32_t fetched[kFetchedPixels];
   for (int block = blockColumn(lo); block < hi; block += 2 * kFetchedPixels) {
     const int end = std::min(hi, block + 2 * kFetchedPixels);

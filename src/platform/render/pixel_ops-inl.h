@@ -275,15 +275,15 @@ struct TexelLines {
   HWY_INLINE bool fetchMixedRows(const Sampler& s, VI column, VI right, V32& leftMix,
                                  V32& rightMix) const {
     const DI di;
-    const hn::RebindToUnsigned<DI> du;
+    const hn::RebindToUnsigned<DI> du32;
     const int lanes = static_cast<int>(hn::Lanes(di));
     if (s.width < lanes) return false;
     const VI base = hn::Min(hn::TableLookupLanes(column, firstColumn), lastBase);
     const VI left = hn::Sub(column, base), rightIndex = hn::Sub(right, base);
-    const auto lanesOut = hn::Set(du, static_cast<uint32_t>(lanes));
-    const auto near = hn::And(hn::Lt(hn::BitCast(du, left), lanesOut),
-                              hn::Lt(hn::BitCast(du, rightIndex), lanesOut));
-    if (!hn::AllTrue(du, near)) return false;
+    const auto lanesOut = hn::Set(du32, static_cast<uint32_t>(lanes));
+    const auto near = hn::And(hn::Lt(hn::BitCast(du32, left), lanesOut),
+                              hn::Lt(hn::BitCast(du32, rightIndex), lanesOut));
+    if (!hn::AllTrue(du32, near)) return false;
     const auto* pixels = reinterpret_cast<const int32_t*>(s.pixels);
     const int first = hn::GetLane(base);
     const VI top = hn::LoadU(di, pixels + static_cast<ptrdiff_t>(filterRow) * s.width + first);
@@ -302,7 +302,7 @@ struct TexelLines {
                             V32& topLeft, V32& topRight, V32& belowLeft, V32& belowRight) const {
     const DI di;
     const D32 d;
-    const hn::RebindToUnsigned<DI> du;
+    const hn::RebindToUnsigned<DI> du32;
     const int lanes = static_cast<int>(hn::Lanes(di));
     const auto* pixels = reinterpret_cast<const int32_t*>(s.pixels);
     if (s.width >= lanes) {
@@ -311,7 +311,7 @@ struct TexelLines {
       const VI left = hn::Sub(column, base), rightIndex = hn::Sub(right, base);
       const VI down = hn::Sub(texelRow, top);
       const auto within = [&](VI x, uint32_t n) {
-        return hn::RebindMask(di, hn::Lt(hn::BitCast(du, x), hn::Set(du, n)));
+        return hn::RebindMask(di, hn::Lt(hn::BitCast(du32, x), hn::Set(du32, n)));
       };
       const auto lanesOut = static_cast<uint32_t>(lanes);
       if (hn::AllTrue(di, hn::And(hn::And(within(left, lanesOut), within(rightIndex, lanesOut)),
