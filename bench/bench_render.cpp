@@ -276,7 +276,9 @@ void BM_SdlGrid(benchmark::State& state) {
   state.counters["segments"] = static_cast<double>(segments.size());
 }
 
-// A 512 x 300 picture stretched over the screen (nearest texel), blended like a bullet.
+// A 512 x 300 picture stretched over the screen, blended like a bullet: magnified twice each way,
+// so our renderer filters it between its four nearest texels, as pixman's bilinear filter does
+// (BM_PixmanQuadFiltered); pixman's and SDL's nearest-texel quads are the older peers.
 constexpr int kTexW = 512;
 constexpr int kTexH = 300;
 
@@ -314,7 +316,7 @@ void BM_OursQuad(benchmark::State& state) {
   }
 }
 
-void BM_PixmanQuad(benchmark::State& state) {
+void pixmanQuad(benchmark::State& state, pixman_filter_t filter) {
   auto src = premultiplied(overlayPixels(kTexW, kTexH));
   const auto base = targetPixels(Work::OverOpaque);
   std::vector<uint32_t> dst = base;
@@ -325,7 +327,7 @@ void BM_PixmanQuad(benchmark::State& state) {
   pixman_transform_init_scale(&t, toFixed(static_cast<double>(kTexW) / kW),
                               toFixed(static_cast<double>(kTexH) / kH));
   pixman_image_set_transform(s, &t);
-  pixman_image_set_filter(s, PIXMAN_FILTER_NEAREST, nullptr, 0);
+  pixman_image_set_filter(s, filter, nullptr, 0);
   for (auto _ : state) {
     refill(state, [&] { std::memcpy(dst.data(), base.data(), dst.size() * 4); });
     pixman_image_composite32(PIXMAN_OP_OVER, s, nullptr, d, 0, 0, 0, 0, 0, 0, kW, kH);
@@ -333,6 +335,14 @@ void BM_PixmanQuad(benchmark::State& state) {
   }
   pixman_image_unref(s);
   pixman_image_unref(d);
+}
+
+void BM_PixmanQuad(benchmark::State& state) {
+  pixmanQuad(state, PIXMAN_FILTER_NEAREST);
+}
+
+void BM_PixmanQuadFiltered(benchmark::State& state) {
+  pixmanQuad(state, PIXMAN_FILTER_BILINEAR);
 }
 
 void BM_SdlQuad(benchmark::State& state) {
@@ -584,6 +594,7 @@ BENCHMARK(BM_OursGrid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SdlGrid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OursQuad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PixmanQuad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PixmanQuadFiltered)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SdlQuad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OursSmoke)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PixmanSmoke)->Unit(benchmark::kMillisecond);
