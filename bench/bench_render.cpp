@@ -96,7 +96,8 @@ struct Ours {
     platform::startRenderer(kW, kH);
     picture = MakeGraph(w, h);
     platform::surfaceOf(picture)->pixels = src;
-    platform::surfaceOf(picture)->markAllDrawn();  // written directly above
+    platform::surfaceOf(picture)->markAllDrawn();               // written directly above
+    platform::measureSteepness(*platform::surfaceOf(picture));  // as loading a picture does
     target = alpha ? MakeScreen(kW, kH, TRUE) : DX_SCREEN_BACK;
     SetDrawScreen(target);
   }

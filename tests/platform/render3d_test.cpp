@@ -539,8 +539,10 @@ struct EffectQuad {
   int param;
 };
 
-// A soft round picture with clear margins, the shape of smoke and tracers.
-int makeSoftTexture(int width, int height, uint32_t seed) {
+// A soft round picture with clear margins, the shape of smoke and tracers: the colour of texel
+// (x, y) is colourAt(x, y). Measured as a loaded picture is when `measured`.
+template <class ColourAt>
+int makeRoundTexture(int width, int height, bool measured, ColourAt colourAt) {
   const int image = MakeGraph(width, height);
   platform::Surface* s = platform::surfaceOf(image);
   for (int y = 0; y < height; ++y) {
@@ -549,12 +551,27 @@ int makeSoftTexture(int width, int height, uint32_t seed) {
       const double dy = (y + 0.5) / height - 0.5;
       const double edge = std::max(0.0, 1.0 - 2.2 * std::sqrt(dx * dx + dy * dy));
       const auto alpha = static_cast<uint32_t>(255.0 * edge);
-      const uint32_t colour = (seed * 2654435761u * static_cast<uint32_t>(x * 31 + y * 7 + 1)) >> 8;
-      s->pixels[static_cast<size_t>(y) * width + x] = (alpha << 24) | (colour & 0xFFFFFFu);
+      s->pixels[static_cast<size_t>(y) * width + x] = (alpha << 24) | (colourAt(x, y) & 0xFFFFFFu);
     }
   }
   s->markAllDrawn();
+  if (measured) platform::measureSteepness(*s);
   return image;
+}
+
+// Texels of colours at random: steep, so never block-sampled.
+int makeSoftTexture(int width, int height, uint32_t seed) {
+  return makeRoundTexture(width, height, false, [seed](int x, int y) {
+    return (seed * 2654435761u * static_cast<uint32_t>(x * 31 + y * 7 + 1)) >> 8;
+  });
+}
+
+// A picture like a smoke puff, its colours changing gently: magnified, it is block-sampled.
+int makeSmoothTexture(int width, int height) {
+  return makeRoundTexture(width, height, true, [](int x, int y) {
+    return platform::packArgb(0, static_cast<uint32_t>(60 + x), static_cast<uint32_t>(60 + y),
+                              static_cast<uint32_t>(200 - (x + y) / 2));
+  });
 }
 
 // A square of half-size h about `centre`, turned to face `eye` (or square to the view when
@@ -576,8 +593,10 @@ Quad facingQuad(VECTOR centre, VECTOR eye, float h, bool squareToView, float u0,
 }
 
 TEST_F(Render3dTest, BlendedEffectQuadsLeaveTheReferencePixels) {
+  // Pictures of random colours are filtered at every pixel where magnified; the smooth one is
+  // block-sampled.
   const int textures[] = {makeSoftTexture(5, 3, 1), makeSoftTexture(64, 64, 2),
-                          makeSoftTexture(120, 120, 3)};
+                          makeSmoothTexture(120, 120)};
   std::mt19937 random(20261214);
   const auto uniform = [&random](float lo, float hi) {
     return std::uniform_real_distribution<float>(lo, hi)(random);
@@ -644,25 +663,34 @@ TEST_F(Render3dTest, BlendedEffectQuadsLeaveTheReferencePixels) {
   }
 }
 
-// A picture of translucent texels, each its own colour.
-int makeMosaic(int side) {
+// A picture of translucent texels, each its own colour: `steep`, colours at random; otherwise
+// each a few levels from its neighbours. Measured as a loaded picture is.
+int makeMosaic(int side, bool steep) {
   const int image = MakeGraph(side, side);
   platform::Surface* s = platform::surfaceOf(image);
   for (int i = 0; i < side * side; ++i) {
+    const auto u = static_cast<uint32_t>(i % side), v = static_cast<uint32_t>(i / side);
     s->pixels[static_cast<size_t>(i)] =
-        0xC0000000u | (static_cast<uint32_t>(i * 40503 + 0x203040) & 0xFFFFFFu);
+        steep ? 0xC0000000u | (static_cast<uint32_t>(i * 40503 + 0x203040) & 0xFFFFFFu)
+              : platform::packArgb(0xC0, 0x40 + 3 * u, 0x40 + 3 * v, 0x80 + u + v);
   }
   s->markAllDrawn();
+  platform::measureSteepness(*s);
   return image;
 }
 
 // An effect whose picture is magnified four times or more each way is sampled once per block of
 // two columns and two rows, eight times or more once per block of two columns and four rows:
-// every such block inside it shows one texel, and some blocks a size up show two or more. One
-// drawn about as large as its picture is sampled at every pixel. The fast and the reference loops
-// alike (see BlendedEffectQuadsLeaveTheReferencePixels).
+// every such block inside it shows one colour, and some blocks a size up show two or more. One
+// drawn about as large as its picture is sampled at every pixel, and so is a steep picture, whose
+// blocks would show steps. The fast and the reference loops alike (see
+// BlendedEffectQuadsLeaveTheReferencePixels).
 TEST_F(Render3dTest, MagnifiedEffectsAreSampledOncePerBlock) {
-  const int mosaic = makeMosaic(16);
+  const int soft = makeMosaic(16, false), steep = makeMosaic(16, true);
+  // A soft picture drawn on after it was measured counts as steep.
+  const int drawnOn = makeMosaic(16, false);
+  SetDrawScreen(drawnOn);
+  SetDrawScreen(DX_SCREEN_BACK);
   // The blocks of 2 x `height` pixels wholly inside the quad, and how many of them show more
   // than one colour.
   const auto blocks = [&](int height) {
@@ -685,19 +713,22 @@ TEST_F(Render3dTest, MagnifiedEffectsAreSampledOncePerBlock) {
   };
   struct Case {
     const char* what;
+    int picture;
     float distance;
     int height;  // of the blocks sampled once; 0: every pixel sampled
   };
-  for (const Case& c :
-       {Case{"magnified about twenty times", 100.0f, 4},
-        Case{"magnified about six times", 320.0f, 2}, Case{"about its own size", 1500.0f, 0}}) {
+  for (const Case& c : {Case{"magnified about twenty times", soft, 100.0f, 4},
+                        Case{"magnified about six times", soft, 320.0f, 2},
+                        Case{"about its own size", soft, 1500.0f, 0},
+                        Case{"steep, magnified about twenty times", steep, 100.0f, 0},
+                        Case{"drawn on, magnified about twenty times", drawnOn, 100.0f, 0}}) {
     for (const bool reference : {false, true}) {
       platform::useReferenceKernels(reference);
       ClearDrawScreen();
       SetWriteZBuffer3D(FALSE);  // effects test depth but do not write it
       SetDrawBlendMode(DX_BLENDMODE_ALPHA, 255);
       const Quad quad = facingQuad(VGet(3, -2, c.distance), VGet(0, 0, 0), 30, true, 0, 1, 0, 1);
-      DrawPolygonIndexed3D(quad.vertex, 4, quad.index, 2, mosaic, TRUE);
+      DrawPolygonIndexed3D(quad.vertex, 4, quad.index, 2, c.picture, TRUE);
       const std::string what = std::string(c.what) + (reference ? ", reference loops" : "");
       if (c.height > 0) {
         const auto [inside, mixed] = blocks(c.height);
@@ -711,6 +742,37 @@ TEST_F(Render3dTest, MagnifiedEffectsAreSampledOncePerBlock) {
       }
       platform::useReferenceKernels(false);
     }
+  }
+}
+
+// A picture's steepness is its largest change between neighbouring pixels as it shows over what
+// lies beneath: colour weighed by coverage, or coverage itself.
+TEST(SteepnessTest, IsTheLargestChangeThatShows) {
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> pixels;  // two rows of two
+    int steepness;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"flat", {0xFF808080u, 0xFF808080u, 0xFF808080u, 0xFF808080u}, 0},
+           {"blue ten levels across", {0xFF808080u, 0xFF80808Au, 0xFF808080u, 0xFF80808Au}, 10},
+           {"red forty levels down", {0xFF808080u, 0xFF808080u, 0xFFA88080u, 0xFFA88080u}, 40},
+           {"clear texels' colours do not show", {0x00000000u, 0x00FFFFFFu, 0x00FF0000u, 0u}, 0},
+           {"half covered: half the colour",
+            {0x80000000u, 0x80C80000u, 0x80000000u, 0x80C80000u},
+            101},
+           {"coverage from none to full",
+            {0x00FFFFFFu, 0xFFFFFFFFu, 0x00FFFFFFu, 0xFFFFFFFFu},
+            255},
+           {"diagonal neighbours do not count",
+            {0xFF000000u, 0xFF040404u, 0xFF040404u, 0xFF000000u},
+            4}}) {
+    platform::Surface s;
+    s.width = 2;
+    s.height = 2;
+    s.pixels = c.pixels;
+    platform::measureSteepness(s);
+    EXPECT_EQ(s.steepness, c.steepness) << c.what;
   }
 }
 

@@ -205,10 +205,11 @@ bool isEffect(bool plain, const Choice& c, const DepthUse& depth, bool selfTextu
 }
 
 // How a magnified effect is sampled (see BlockSampling): its blocks' height by its
-// magnification, its samples measured from the even column at or left of its leftmost corner.
-// `blocks`: whether it may be block-sampled (a blended effect); otherwise only filtered.
+// magnification and how steep its picture shows at its `weight`, its samples measured from the
+// even column at or left of its leftmost corner. `blocks`: whether it may be block-sampled (a
+// blended effect showing its picture's coverage); otherwise only filtered.
 BlockSampling blockSamplingOf(const Setup& s, const ScreenVertex* const v[3],
-                              const Surface& texture, bool blocks) {
+                              const Surface& texture, bool blocks, uint32_t weight) {
   std::array<double, 3> u{}, w{};
   for (int i = 0; i < 3; ++i) {
     u[i] = v[i]->attrOverW[0] / v[i]->invW * texture.width;
@@ -216,7 +217,8 @@ BlockSampling blockSamplingOf(const Setup& s, const ScreenVertex* const v[3],
   }
   const double texelArea = std::abs((u[1] - u[0]) * (w[2] - w[0]) - (u[2] - u[0]) * (w[1] - w[0]));
   const bool filtered = s.area >= kFilteredMagnification * texelArea;
-  const int height = blocks ? blockHeightFor(s.area, texelArea) : 0;
+  const int shownSteepness = static_cast<int>(texture.steepness * std::min(weight, 255u));
+  const int height = blocks ? blockHeightFor(s.area, texelArea, shownSteepness) : 0;
   if (height == 0) return {-1, 0, filtered};
   const double left = std::floor(std::min({s.px[0], s.px[1], s.px[2]}));
   return {blockColumn(static_cast<int>(std::clamp(left, 0.0, 1048576.0))), height, true};

@@ -1,6 +1,7 @@
 // Images and screens by handle, the draw target, clearing and screen copies, and the renderer's
 // one start and one stop. Depends on context.h (the record it manages) and the PNG decoder.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -85,6 +86,7 @@ int makeSurface(int width, int height, bool hasAlpha, uint32_t fill) {
   surface.width = width;
   surface.height = height;
   surface.hasAlpha = hasAlpha;
+  surface.steepness = 255;
   surface.markClear();
   if (!hasAlpha) surface.markAllDrawn();
   return claimSlot(index);
@@ -98,6 +100,34 @@ void useDrawnTracking(bool on) {
 
 bool drawnTracking() {
   return g_trackDrawn;
+}
+
+namespace {
+// The largest change of one channel between two pixels as it shows (colour times coverage), or of
+// their coverage.
+int stepBetween(uint32_t a, uint32_t b) {
+  const int alphaA = static_cast<int>(a >> 24), alphaB = static_cast<int>(b >> 24);
+  int step = std::abs(alphaA - alphaB);
+  for (const int shift : {0, 8, 16}) {
+    const int shownA = static_cast<int>((a >> shift) & 0xFFu) * alphaA;
+    const int shownB = static_cast<int>((b >> shift) & 0xFFu) * alphaB;
+    step = std::max(step, (std::abs(shownA - shownB) + 254) / 255);
+  }
+  return step;
+}
+}  // namespace
+
+void measureSteepness(Surface& surface) {
+  int steepest = 0;
+  for (int y = 0; y < surface.height && steepest < 255; ++y) {
+    const uint32_t* row = surface.row(y);
+    const uint32_t* below = y + 1 < surface.height ? surface.row(y + 1) : nullptr;
+    for (int x = 0; x < surface.width; ++x) {
+      if (x + 1 < surface.width) steepest = std::max(steepest, stepBetween(row[x], row[x + 1]));
+      if (below) steepest = std::max(steepest, stepBetween(row[x], below[x]));
+    }
+  }
+  surface.steepness = static_cast<uint8_t>(std::min(steepest, 255));
 }
 
 Surface* imageOf(int handle) {
@@ -185,6 +215,7 @@ int LoadGraph(const char* path, int notUse3DFlag) {
     loaded.hasAlpha = std::any_of(loaded.pixels.begin(), loaded.pixels.end(),
                                   [](uint32_t p) { return platform::alphaOf(p) != 255; });
   }
+  platform::measureSteepness(loaded);
   const int index = platform::freeSlotFor(0);
   if (index < 0) return -1;
   g_context.slots[static_cast<size_t>(index)].surface = std::move(loaded);
@@ -221,7 +252,9 @@ int GetGraphSize(int handle, int* width, int* height) {
 }
 
 int SetDrawScreen(int handle) {
-  if (!platform::surfaceOf(handle)) return -1;
+  platform::Surface* target = platform::surfaceOf(handle);
+  if (!target) return -1;
+  target->steepness = 255;  // whatever is drawn on it next is not measured
   g_context.target = handle;
   return 0;
 }
@@ -249,6 +282,7 @@ int GetDrawScreenGraph(int x1, int y1, int x2, int y2, int handle, int useClient
   platform::Surface* src = platform::drawTarget();
   platform::Surface* dst = platform::imageOf(handle);
   if (!src || !dst) return -1;
+  dst->steepness = 255;
   const int64_t w = static_cast<int64_t>(x2) - x1;
   const int64_t h = static_cast<int64_t>(y2) - y1;
   const platform::Range cols = platform::intersect(platform::stepsInside(x1, w, src->width),

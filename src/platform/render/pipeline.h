@@ -85,7 +85,7 @@ constexpr int kBandShift = 3;
 bool blendedEffect(bool plain, const Choice& c, const DepthUse& depth);
 bool isEffect(bool plain, const Choice& c, const DepthUse& depth, bool selfTextured);
 BlockSampling blockSamplingOf(const Setup& s, const ScreenVertex* const v[3],
-                              const Surface& texture, bool blocks);
+                              const Surface& texture, bool blocks, uint32_t weight);
 void queueEffect(Surface& dst, const Setup& s, const Plane& zPlane, const Plane& qPlane,
                  const std::array<Plane, kAttrs>& attrPlanes, const Sampler& sampler,
                  const Texturing& tex, const DepthUse& depth, uint32_t param, BlockSampling block);

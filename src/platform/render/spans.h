@@ -91,13 +91,16 @@ inline uint32_t Sampler::filtered(float u, float v) const {
 }
 
 // A blended effect whose picture is magnified at least four times each way on average (a smoke
-// puff beside the eye, a tracer leaving the muzzle) shows each texel over a dozen pixels or more:
-// it is sampled once per block of two columns and two rows, at the block's top-left pixel, which
-// costs a quarter of the texel look-ups and moves no texel's edge by more than a pixel; magnified
-// eight times each way or more, once per block of two columns and four rows (an eighth of the
-// look-ups; an edge moves by up to three pixels of eight or more). Every loop, scalar or vector,
-// measures the sample pixel's texel position along its row from column `anchor` (even, the same
-// for every row of the effect), so all of them draw the same pixels.
+// puff beside the eye) shows each texel over a dozen pixels or more: it is sampled once per block
+// of two columns and two rows, at the block's top-left pixel, which costs a quarter of the texel
+// look-ups; magnified eight times each way or more, once per block of two columns and four rows
+// (an eighth of the look-ups). A block shows one colour, so neighbouring blocks differ by the
+// picture's change over a block's side: that step must stay too small to see. A picture is
+// block-sampled only where its steepest change (Surface::steepness, weighed by the effect's own
+// weight) over the block's taller side, at its magnification, stays within kMaxBlockStep levels:
+// soft smoke is, a tracer's sharp glow is not and is sampled at every pixel. Every loop, scalar
+// or vector, measures the sample pixel's texel position along its row from column `anchor` (even,
+// the same for every row of the effect), so all of them draw the same pixels.
 //
 // A plain picture that does not write depth (the effects, blended or added) magnified at least
 // twice each way on average is filtered between its four nearest texels (Sampler::filtered): at
@@ -112,12 +115,20 @@ struct BlockSampling {
 constexpr double kFilteredMagnification = 4.0;    // screen pixels per texel, by area
 constexpr double kBlockMagnification = 16.0;      // screen pixels per texel, by area
 constexpr double kTallBlockMagnification = 64.0;  // the same, for blocks four rows high
+constexpr double kMaxBlockStep = 12.0;            // levels of a channel between two blocks
 
-// The rows of a block for an effect covering `screenArea` pixels and `texelArea` texels: 0 where
-// every pixel is sampled.
-inline int blockHeightFor(double screenArea, double texelArea) {
-  if (screenArea >= kTallBlockMagnification * texelArea) return 4;
-  return screenArea >= kBlockMagnification * texelArea ? 2 : 0;
+// The rows of a block for an effect covering `screenArea` pixels and `texelArea` texels whose
+// steepest change shows `shownSteepness` / 255 levels a texel (its picture's steepness times the
+// effect's weight): 0 where every pixel is sampled.
+inline int blockHeightFor(double screenArea, double texelArea, int shownSteepness) {
+  const auto stepsUnseen = [&](int height) {
+    // shownSteepness / 255 * height / magnification <= kMaxBlockStep, squared to spare a root.
+    const double rise = static_cast<double>(shownSteepness) * height;
+    const double bound = kMaxBlockStep * 255.0;
+    return rise * rise * texelArea <= bound * bound * screenArea;
+  };
+  if (screenArea >= kTallBlockMagnification * texelArea && stepsUnseen(4)) return 4;
+  return screenArea >= kBlockMagnification * texelArea && stepsUnseen(2) ? 2 : 0;
 }
 
 // One textured span [x0, x1) of row y. Pixels that fail the depth test or are clear become 0 in

@@ -34,6 +34,12 @@ struct Surface {
   // Every pixel outside this rectangle is 0 (clear black). Screens are mostly empty, so clears,
   // copies and blends of them touch only this part. Unknown contents count as wholly drawn.
   Area drawn{0, 0, INT_MAX, INT_MAX};
+  // How steep the picture's gradients are: the largest change of any channel, as it shows over
+  // what lies beneath (colour weighed by coverage) or of coverage itself, between two
+  // neighbouring pixels. Measured when a picture is loaded (measureSteepness); anything that may
+  // have been drawn on counts as steep as can be (255). Magnified effects are block-sampled only
+  // where this keeps the step between blocks too small to see.
+  uint8_t steepness = 255;
 
   // The part that may hold non-zero pixels; the whole surface for opaque ones or when tracking
   // is off.
@@ -63,6 +69,9 @@ struct Surface {
   uint32_t* row(int y) { return pixels.data() + static_cast<size_t>(y) * width; }
   const uint32_t* row(int y) const { return pixels.data() + static_cast<size_t>(y) * width; }
 };
+
+// Sets `surface.steepness` from its pixels as they are now.
+void measureSteepness(Surface& surface);
 
 // The surface as a back end is shown it (see backend.h for the pixel helpers).
 inline Frame frameOf(const Surface& surface) {

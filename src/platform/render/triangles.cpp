@@ -301,9 +301,10 @@ void rasterTextured(Surface& dst, const ScreenVertex& a, const ScreenVertex& b,
                         static_cast<float>(texture.height - 1),
                         tex.useTextureAlpha ? 0u : kOpaque};
   const bool effectLike = plain && !(planned.buffer && planned.write);
-  const BlockSampling block = effectLike
-                                  ? blockSamplingOf(s, v, texture, blendedEffect(plain, c, planned))
-                                  : BlockSampling{};
+  // A picture drawn opaque shows its colours' steps, which its steepness does not measure.
+  const bool blocks = blendedEffect(plain, c, planned) && tex.useTextureAlpha;
+  const BlockSampling block =
+      effectLike ? blockSamplingOf(s, v, texture, blocks, c.param) : BlockSampling{};
   const bool selfTextured = &texture == &dst;
   if (isEffect(plain, c, planned, selfTextured)) {
     queueEffect(dst, s, zPlane, qPlane, attrPlanes, sampler, tex, planned, c.param, block);
