@@ -663,6 +663,43 @@ TEST_F(Render3dTest, BlendedEffectQuadsLeaveTheReferencePixels) {
   }
 }
 
+// A filtered span square to the view weighs its two texel rows down each column once, at most a
+// few hundred columns of them: a wide picture stretched across the screen, a little magnified
+// along the rows and five times down them (filtered at every pixel), reads more columns than
+// that in each row. The columns beyond are loaded as any others; every target draws the
+// reference pixels, the picture mapped either way along the rows.
+TEST_F(Render3dTest, WidePictureFilteredAcrossTheScreenLeavesTheReferencePixels) {
+  const int wide = makeSoftTexture(700, 200, 4);
+  for (const bool mirrored : {false, true}) {
+    const Quad quad = facingQuad(VGet(0, 0, 100), VGet(0, 0, 0), 108, true, mirrored ? 1.0f : 0.0f,
+                                 mirrored ? 0.0f : 1.0f, 0, 1);
+    const auto frame = [&](bool reference, int64_t target) {
+      platform::useReferenceKernels(reference);
+      platform::useSimdTarget(target);
+      ClearDrawScreen();
+      for (size_t i = 0; i < back().pixels.size(); ++i) {
+        back().pixels[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+      }
+      SetWriteZBuffer3D(FALSE);
+      SetDrawBlendMode(DX_BLENDMODE_ALPHA, 200);
+      DrawPolygonIndexed3D(quad.vertex, 4, quad.index, 2, wide, TRUE);
+      std::vector<uint32_t> pixels = back().pixels;
+      platform::useReferenceKernels(false);
+      return pixels;
+    };
+    const int64_t best = platform::simdTargets().front();
+    const std::vector<uint32_t> expected = frame(true, best);
+    for (const int64_t target : platform::simdTargets()) {
+      const std::vector<uint32_t> drawn = frame(false, target);
+      size_t differing = 0;
+      for (size_t i = 0; i < drawn.size(); ++i) differing += drawn[i] != expected[i] ? 1 : 0;
+      EXPECT_EQ(differing, 0u) << (mirrored ? "mirrored, " : "")
+                               << platform::simdTargetName(target);
+    }
+    platform::useSimdTarget(best);
+  }
+}
+
 // A picture of translucent texels, each its own colour: `steep`, colours at random; otherwise
 // each a few levels from its neighbours. Measured as a loaded picture is.
 int makeMosaic(int side, bool steep) {

@@ -322,14 +322,23 @@ HWY_INLINE void spanPixels(const BandRow& r, const SpanLines& l, const Sampler& 
   const auto every = hn::FirstN(di, static_cast<size_t>(lanes));
   const VF step = hn::Set(DF(), static_cast<float>(lanes));
   alignas(HWY_MAX_BYTES) uint32_t fetched[kFetchedPixels];
+  constexpr bool kMixed = Filtered && SquareToView;
+  alignas(HWY_MAX_BYTES) uint32_t mixedTexels[kMixed ? kMixedColumns : 1];
+  MixedRow mixed;
+  if constexpr (kMixed) {
+    // Every lane of the last vector is fetched, past the span's end too.
+    const int n = r.hi - r.lo;
+    mixed = texelLines.mixRow(l, s, static_cast<float>(r.lo - r.x0),
+                              static_cast<float>(r.lo - r.x0 + n + lanes), n, mixedTexels);
+  }
   for (int block = r.lo; block < r.hi; block += kFetchedPixels) {
     const int end = std::min(r.hi, block + kFetchedPixels);
     // Whole numbers far below 2^24: adding `lanes` stays exact.
     const VF first = hn::Add(hn::Set(DF(), static_cast<float>(block - r.x0)), c.lanePixels);
     VF k = first;
     for (int x = block; x < end; x += lanes, k = hn::Add(k, step)) {
-      const V32 texels =
-          Filtered ? texelLines.filteredAt(k, s) : texelLines.template texelsAt<true>(k, every, s);
+      const V32 texels = Filtered ? texelLines.filteredAt(k, s, &mixed)
+                                  : texelLines.template texelsAt<true>(k, every, s);
       hn::Store(texels, d, fetched + (x - block));
     }
     for (int x = block; x < end; x += lanes) {
@@ -382,12 +391,22 @@ HWY_INLINE void blockRows(const Sampler& s, int anchor, const SpanLines& sample,
   const auto rightHalf =
       hn::IndicesFromVec(di, hn::Add(hn::Set(di, lanes / 2), hn::ShiftRight<1>(lane)));
   alignas(HWY_MAX_BYTES) uint32_t fetched[kFetchedPixels];
+  alignas(HWY_MAX_BYTES) uint32_t mixedTexels[SquareToView ? kMixedColumns : 1];
+  MixedRow mixed;
+  if constexpr (SquareToView) {
+    // Samples from blockColumn(lo), every two columns, whole vectors of them.
+    const int samples = (hi - blockColumn(lo) + 1) / 2;
+    const int first = blockColumn(lo) - anchor;
+    mixed =
+        texelLines.mixRow(sample, s, static_cast<float>(first),
+                          static_cast<float>(first + 2 * (samples + lanes)), samples, mixedTexels);
+  }
   for (int block = blockColumn(lo); block < hi; block += 2 * kFetchedPixels) {
     const int end = std::min(hi, block + 2 * kFetchedPixels);
     // block - anchor is even: lane i samples column block + 2 i, exactly.
     VF k = hn::Add(hn::Set(df, static_cast<float>(block - anchor)), twice);
     for (int x = block, i = 0; x < end; x += 2 * lanes, i += lanes, k = hn::Add(k, step)) {
-      hn::Store(texelLines.filteredAt(k, s), d, fetched + i);
+      hn::Store(texelLines.filteredAt(k, s, &mixed), d, fetched + i);
     }
     for (int x = block, i = 0; x < end; x += 2 * lanes, i += lanes) {
       const VI texels = hn::BitCast(di, hn::Load(d, fetched + i));

@@ -174,6 +174,18 @@ HWY_INLINE V32 lerpTexelsV(V32 a, V32 b, VS16 f) {
                           lerpChannels(highChannels(a), highChannels(b), f));
 }
 
+// Square to the view, a filtered span's two texel rows weighed down each column once for the
+// whole span: magnified two to twenty times, each column is read by that many pixels, and
+// filteredAt would weigh it again for every vector that reads it. texels[c - first] is column c's,
+// for the columns [first, end); none (end == first) where the span does not make up for it.
+struct MixedRow {
+  const uint32_t* texels = nullptr;
+  int first = 0, end = 0;
+};
+// The most columns a span weighs at once (2 KiB on the stack of the loops that hold them); the
+// columns beyond them take filteredAt's own loads.
+constexpr int kMixedColumns = 512;
+
 // A span's texel positions as vectors: the texels of a vector of pixels at pixel numbers `k`,
 // the lanes not in `pass` left 0. SquareToView: squareToView(l), so one division and one texel
 // row serve the whole span.
@@ -224,7 +236,9 @@ struct TexelLines {
 
   // Sampler::filtered on every lane: each position's texel centres at or before it and the ones
   // after, weighted by its fractions (fixed point, 8 bits), the picture's edge texels repeated.
-  HWY_INLINE hn::Vec<D32> filteredAt(VF k, const Sampler& s) const {
+  // Square to the view, `mixed` (when given) holds the span's weighed columns (mixRow).
+  HWY_INLINE hn::Vec<D32> filteredAt(VF k, const Sampler& s,
+                                     const MixedRow* mixed = nullptr) const {
     const DF df;
     const DI di;
     const VF w = SquareToView ? spanW : hn::Div(hn::Set(df, 1.0f), lineAt(q, dq, k));
@@ -238,7 +252,8 @@ struct TexelLines {
       // One texel row and weight for the whole span: its two rows are weighed where they are
       // loaded, and each lane takes its pair from them.
       V32 leftMix, rightMix;
-      if (fetchMixedRows(s, column, right, leftMix, rightMix)) {
+      if ((mixed && HWY_LIKELY(fromMixedRow(*mixed, column, right, leftMix, rightMix))) ||
+          fetchMixedRows(s, column, right, leftMix, rightMix)) {
         return hn::Or(lerpTexelsV(leftMix, rightMix, fx), opaque);
       }
     }
@@ -269,30 +284,85 @@ struct TexelLines {
     return hn::BitCast(DS16(), hn::Or(weight, hn::ShiftLeft<16>(weight)));
   }
 
+  // The lanes of each sample's column and the one right of it in the vector's width of columns
+  // from `first` (the vector's first column, held to the picture); false where some lie beyond.
+  HWY_INLINE bool withinOneVector(VI column, VI right, VI& first, VI& left, VI& rightIndex) const {
+    const DI di;
+    const hn::RebindToUnsigned<DI> du32;
+    first = hn::Min(hn::TableLookupLanes(column, firstColumn), lastBase);
+    left = hn::Sub(column, first);
+    rightIndex = hn::Sub(right, first);
+    // Unsigned, a lane left of the first column is far out of range.
+    const auto lanesOut = hn::Set(du32, static_cast<uint32_t>(hn::Lanes(di)));
+    return hn::AllTrue(du32, hn::And(hn::Lt(hn::BitCast(du32, left), lanesOut),
+                                     hn::Lt(hn::BitCast(du32, rightIndex), lanesOut)));
+  }
+  // Each lane's left and right texel, taken from a vector of columns weighed down already.
+  static HWY_INLINE void pickPair(VI mixed, VI left, VI rightIndex, V32& leftMix, V32& rightMix) {
+    const DI di;
+    leftMix = hn::BitCast(D32(), hn::TableLookupLanes(mixed, hn::IndicesFromVec(di, left)));
+    rightMix = hn::BitCast(D32(), hn::TableLookupLanes(mixed, hn::IndicesFromVec(di, rightIndex)));
+  }
+
   // Square to the view, where the vector's columns lie within a vector's width: the span's two
   // texel rows loaded there and weighed down each column, each lane's left and right column
   // taken from them. False elsewhere.
   HWY_INLINE bool fetchMixedRows(const Sampler& s, VI column, VI right, V32& leftMix,
                                  V32& rightMix) const {
     const DI di;
-    const hn::RebindToUnsigned<DI> du32;
-    const int lanes = static_cast<int>(hn::Lanes(di));
-    if (s.width < lanes) return false;
-    const VI base = hn::Min(hn::TableLookupLanes(column, firstColumn), lastBase);
-    const VI left = hn::Sub(column, base), rightIndex = hn::Sub(right, base);
-    const auto lanesOut = hn::Set(du32, static_cast<uint32_t>(lanes));
-    const auto near = hn::And(hn::Lt(hn::BitCast(du32, left), lanesOut),
-                              hn::Lt(hn::BitCast(du32, rightIndex), lanesOut));
-    if (!hn::AllTrue(du32, near)) return false;
+    VI base, left, rightIndex;
+    if (s.width < static_cast<int>(hn::Lanes(di)) ||
+        !withinOneVector(column, right, base, left, rightIndex)) {
+      return false;
+    }
     const auto* pixels = reinterpret_cast<const int32_t*>(s.pixels);
     const int first = hn::GetLane(base);
     const VI top = hn::LoadU(di, pixels + static_cast<ptrdiff_t>(filterRow) * s.width + first);
     const VI below = hn::LoadU(di, pixels + static_cast<ptrdiff_t>(filterBelow) * s.width + first);
-    const VI mixed = hn::BitCast(
-        di, lerpTexelsV(hn::BitCast(D32(), top), hn::BitCast(D32(), below), filterWeight));
-    leftMix = hn::BitCast(D32(), hn::TableLookupLanes(mixed, hn::IndicesFromVec(di, left)));
-    rightMix = hn::BitCast(D32(), hn::TableLookupLanes(mixed, hn::IndicesFromVec(di, rightIndex)));
+    pickPair(hn::BitCast(
+                 di, lerpTexelsV(hn::BitCast(D32(), top), hn::BitCast(D32(), below), filterWeight)),
+             left, rightIndex, leftMix, rightMix);
     return true;
+  }
+
+  // fetchMixedRows from a span's weighed columns: false where the vector's lie outside them.
+  HWY_INLINE bool fromMixedRow(const MixedRow& mixed, VI column, VI right, V32& leftMix,
+                               V32& rightMix) const {
+    const DI di;
+    VI base, left, rightIndex;
+    if (!withinOneVector(column, right, base, left, rightIndex)) return false;
+    const int first = hn::GetLane(base);
+    if (first < mixed.first || first + static_cast<int>(hn::Lanes(di)) > mixed.end) return false;
+    const auto* texels = reinterpret_cast<const int32_t*>(mixed.texels);
+    pickPair(hn::LoadU(di, texels + (first - mixed.first)), left, rightIndex, leftMix, rightMix);
+    return true;
+  }
+
+  // Square to the view, the columns that the filtered samples at pixel numbers k0 to k1 of the
+  // span `l` read (and a column more each side), weighed down into `out` (kMixedColumns of them
+  // at most), where they number no more than `samples`: below that the span would weigh more
+  // columns than it reads.
+  MixedRow mixRow(const SpanLines& l, const Sampler& s, float k0, float k1, int samples,
+                  uint32_t* out) const {
+    const D32 d;
+    const int lanes = static_cast<int>(hn::Lanes(d));
+    if (s.width < lanes) return {};
+    const float w = wAt(l, 0.0f);
+    const int a = filterPosition((l.u + k0 * l.du) * w, s.lastU) >> 8;
+    const int b = filterPosition((l.u + k1 * l.du) * w, s.lastU) >> 8;
+    // At least a vector's width, within the picture.
+    const int first = std::clamp(std::min(a, b) - 1, 0, s.width - lanes);
+    const int end =
+        std::clamp(std::max(a, b) + 3, first + lanes, std::min(s.width, first + kMixedColumns));
+    if (end - first > samples) return {};
+    const uint32_t* top = s.pixels + static_cast<ptrdiff_t>(filterRow) * s.width;
+    const uint32_t* below = s.pixels + static_cast<ptrdiff_t>(filterBelow) * s.width;
+    for (int c = first; c < end; c += lanes) {
+      const int at = std::min(c, end - lanes);  // the last vector overlaps the one before
+      hn::StoreU(lerpTexelsV(hn::LoadU(d, top + at), hn::LoadU(d, below + at), filterWeight), d,
+                 out + (at - first));
+    }
+    return {out, first, end};
   }
 
   // The four texels a filtered sample weighs. A magnified picture's vector of samples lies
@@ -306,16 +376,12 @@ struct TexelLines {
     const int lanes = static_cast<int>(hn::Lanes(di));
     const auto* pixels = reinterpret_cast<const int32_t*>(s.pixels);
     if (s.width >= lanes) {
-      const VI base = hn::Min(hn::TableLookupLanes(column, firstColumn), lastBase);
+      VI base, left, rightIndex;
       const VI top = hn::TableLookupLanes(texelRow, firstRow);
-      const VI left = hn::Sub(column, base), rightIndex = hn::Sub(right, base);
       const VI down = hn::Sub(texelRow, top);
-      const auto within = [&](VI x, uint32_t n) {
-        return hn::RebindMask(di, hn::Lt(hn::BitCast(du32, x), hn::Set(du32, n)));
-      };
-      const auto lanesOut = static_cast<uint32_t>(lanes);
-      if (hn::AllTrue(di, hn::And(hn::And(within(left, lanesOut), within(rightIndex, lanesOut)),
-                                  within(down, 2u)))) {
+      // Laid out as the likely way: GCC otherwise moves the loads out of the loop's line.
+      if (HWY_LIKELY(withinOneVector(column, right, base, left, rightIndex) &&
+                     hn::AllTrue(du32, hn::Lt(hn::BitCast(du32, down), hn::Set(du32, 2u))))) {
         const int firstTop = hn::GetLane(top);
         const int32_t* row0 =
             pixels + static_cast<ptrdiff_t>(firstTop) * s.width + hn::GetLane(base);
