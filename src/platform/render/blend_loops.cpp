@@ -161,16 +161,29 @@ int overOpaqueLoop(uint32_t* dst, const uint32_t* src, int n, uint32_t param) {
   });
 }
 
+// A whole float below 2^24 in magnitude as an integer. x86's conversion rounds to nearest, which
+// keeps a whole number as it is; Highway's adds the handling of overflow, which cannot happen
+// here.
+HWY_INLINE hn::Vec<DI> wholeToInt(hn::Vec<DF> v) {
+#if HWY_TARGET == HWY_SSE4
+  return hn::Vec<DI>{_mm_cvtps_epi32(v.raw)};
+#elif HWY_TARGET == HWY_AVX2
+  return hn::Vec<DI>{_mm256_cvtps_epi32(v.raw)};
+#elif HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+  return hn::Vec<DI>{_mm512_cvtps_epi32(v.raw)};
+#else
+  return hn::NearestInt(v);
+#endif
+}
+
 // overAlpha where neither shortcut holds, weights a (32-bit lanes, 0..255). With total = ws + wd,
 // a channel's (s ws + d wd + floor(total / 2)) / total, floored, is d + floor((s - d) ws / total +
 // 1 / 2) (no whole number lies between the two numerators over total), so only the change from
 // the target's colour is divided, in floats. (s - d) ws is an integer of magnitude below 2^24,
 // which floats hold exactly, and the quotient y rounds once: a half-way quotient is exact (k + 1/2
 // is a float below 256), any other lies at least 1 / (2 total) >= 1 / 130050 from one, more than
-// half a float step below 256 (2^-17), so y + 1/2 floors the same way. A whole float of
-// magnitude below 2^22 plus 1.5 * 2^23 holds the number plus 0x4B400000 in its bits, which spares
-// the conversion's overflow handling, and the three changes add to the target's colour without
-// carries between its bytes, each result being a byte.
+// half a float step below 256 (2^-17), so y + 1/2 floors the same way. The three changes add to
+// the target's colour without carries between its bytes, each result being a byte.
 HWY_INLINE V32 overTranslucent(V32 s, V32 dst, V32 a) {
   const D32 d;
   const D16 d16;
@@ -194,19 +207,16 @@ HWY_INLINE V32 overTranslucent(V32 s, V32 dst, V32 a) {
   const V16 low = hn::Set(d16, 0xFF);
   const auto lowChange = hn::BitCast(di, hn::Sub(hn::And(src, low), hn::And(old, low)));
   const auto highChange = hn::BitCast(di, hn::Sub(hn::ShiftRight<8>(src), hn::ShiftRight<8>(old)));
-  const auto bits = [&](hn::Vec<DI> change) {
+  const auto quotient = [&](hn::Vec<DI> change) {
     const auto y = hn::Div(hn::Mul(hn::ConvertTo(df, change), wsF), totalF);
-    return hn::BitCast(d,
-                       hn::Add(hn::Floor(hn::Add(y, hn::Set(df, 0.5f))), hn::Set(df, 12582912.0f)));
+    return hn::BitCast(d, wholeToInt(hn::Floor(hn::Add(y, hn::Set(df, 0.5f)))));
   };
   // Each 16-bit change sign-extended to its own lane.
-  const V32 blue = bits(hn::ShiftRight<16>(hn::ShiftLeft<16>(lowChange)));
-  const V32 red = bits(hn::ShiftRight<16>(lowChange));
-  const V32 green = bits(hn::ShiftRight<16>(hn::ShiftLeft<16>(highChange)));
-  // 0x4B400000 once, shifted by 8 (the 16 shifts it out): 0x8B400000 in all.
-  const V32 changes =
-      hn::Sub(hn::Add(hn::Add(blue, hn::ShiftLeft<16>(red)), hn::ShiftLeft<8>(green)),
-              hn::Set(d, 0x8B400000u));
+  const V32 blue = quotient(hn::ShiftRight<16>(hn::ShiftLeft<16>(lowChange)));
+  const V32 red = quotient(hn::ShiftRight<16>(lowChange));
+  const V32 green = quotient(hn::ShiftRight<16>(hn::ShiftLeft<16>(highChange)));
+  // Signed changes, added with wrap-around: each channel's sum is a byte.
+  const V32 changes = hn::Add(hn::Add(blue, hn::ShiftLeft<16>(red)), hn::ShiftLeft<8>(green));
   const V32 colour = hn::Add(hn::And(dst, hn::Set(d, 0xFFFFFFu)), changes);
   const V32 rounded = hn::BitCast(
       d, div255Biased(hn::BitCast(d16, hn::Add(wd, hn::Set(d, 128u)))));  // high lanes: 128 -> 0
