@@ -2,6 +2,7 @@
 // source transparency and target kind must leave exactly the same pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <random>
@@ -415,6 +416,29 @@ TEST_F(RowKernels, EveryChannelAndWeightOverAndAdded) {
         if (HasFatalFailure()) return;
       }
     }
+  }
+}
+
+// Over a translucent target each channel divides its change s - d: every source weight against
+// every target alpha, side by side in every vector (so that no vector is all clear or all solid),
+// with every change from -255 to 255 in one of the three channels.
+TEST_F(RowKernels, EveryWeightPairAndChangeOntoAlpha) {
+  constexpr int kPairs = 256 * 256;
+  std::vector<uint32_t> src(kPairs);
+  std::vector<uint32_t> before(kPairs);
+  SetDrawBlendMode(DX_BLENDMODE_ALPHA, 255);
+  // A change c as a (source, target) channel pair: c over 0, or 0 over -c.
+  const auto sourceOf = [](int c) { return static_cast<uint32_t>(std::max(c, 0)); };
+  const auto targetOf = [](int c) { return static_cast<uint32_t>(std::max(-c, 0)); };
+  for (int first = -255; first <= 255; first += 3) {
+    const int blue = first, green = std::min(first + 1, 255), red = std::min(first + 2, 255);
+    for (uint32_t p = 0; p < kPairs; ++p) {
+      const uint32_t a = p % 256, da = (p / 256 + p) % 256;
+      src[p] = platform::packArgb(a, sourceOf(red), sourceOf(green), sourceOf(blue));
+      before[p] = platform::packArgb(da, targetOf(red), targetOf(green), targetOf(blue));
+    }
+    expectSameRows(before, src.data(), kPairs, true, true, "changes from " + std::to_string(first));
+    if (HasFatalFailure()) return;
   }
 }
 

@@ -161,15 +161,29 @@ int overOpaqueLoop(uint32_t* dst, const uint32_t* src, int n, uint32_t param) {
   });
 }
 
+// A whole float below 2^24 in magnitude as an integer. x86's conversion rounds to nearest, which
+// keeps a whole number as it is; Highway's adds the handling of overflow, which cannot happen
+// here.
+HWY_INLINE hn::Vec<DI> wholeToInt(hn::Vec<DF> v) {
+#if HWY_TARGET == HWY_SSE4
+  return hn::Vec<DI>{_mm_cvtps_epi32(v.raw)};
+#elif HWY_TARGET == HWY_AVX2
+  return hn::Vec<DI>{_mm256_cvtps_epi32(v.raw)};
+#elif HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+  return hn::Vec<DI>{_mm512_cvtps_epi32(v.raw)};
+#else
+  return hn::NearestInt(v);
+#endif
+}
+
 // overAlpha where neither shortcut holds, weights a (32-bit lanes, 0..255). With total = ws + wd,
-// a channel's (s ws + d wd + total / 2) / total is d + ((s - d) ws + total / 2) / total, floored
-// alike, so only the change from the target's colour is divided, in floats: every value is an
-// integer of magnitude below 2^24, which floats hold exactly, and the quotient (below 256, where a
-// float step is at most 2^-16) is either whole, divided exactly, or at least 1 / total >= 1 /
-// 65025 from a whole number, more than half a step: its floor is the exact one. A whole float of
-// magnitude below 2^22 plus 1.5 * 2^23 holds the number plus 0x4B400000 in its bits, which
-// spares the conversion's overflow handling, and the three changes add to the target's colour
-// without carries between its bytes, each result being a byte.
+// a channel's (s ws + d wd + floor(total / 2)) / total, floored, is d + floor((s - d) ws / total +
+// 1 / 2) (no whole number lies between the two numerators over total), so only the change from
+// the target's colour is divided, in floats. (s - d) ws is an integer of magnitude below 2^24,
+// which floats hold exactly, and the quotient y rounds once: a half-way quotient is exact (k + 1/2
+// is a float below 256), any other lies at least 1 / (2 total) >= 1 / 130050 from one, more than
+// half a float step below 256 (2^-17), so y + 1/2 floors the same way. The three changes add to
+// the target's colour without carries between its bytes, each result being a byte.
 HWY_INLINE V32 overTranslucent(V32 s, V32 dst, V32 a) {
   const D32 d;
   const D16 d16;
@@ -182,28 +196,27 @@ HWY_INLINE V32 overTranslucent(V32 s, V32 dst, V32 a) {
   const V32 full = hn::Set(d, 255u);
   const V32 ws = mulLow(a, full);
   const V32 wd = mulLow(hn::ShiftRight<24>(dst), hn::Sub(full, a));
-  const V32 total = hn::Add(ws, wd);
+  // Weight 0 onto a clear pixel weighs nothing at all: a total of 1 leaves it as it was, as
+  // weight 0 does anywhere else (no change, the old alpha).
+  const V32 total = hn::Max(hn::Add(ws, wd), hn::Set(d, 1u));
   const auto wsF = hn::ConvertTo(df, hn::BitCast(di, ws));
   const auto totalF = hn::ConvertTo(df, hn::BitCast(di, total));
-  const auto half = hn::ConvertTo(df, hn::BitCast(di, hn::ShiftRight<1>(total)));
   // s - d of every channel in 16-bit lanes: blue and red, green and alpha.
   const V16 src = hn::BitCast(d16, s);
   const V16 old = hn::BitCast(d16, dst);
   const V16 low = hn::Set(d16, 0xFF);
   const auto lowChange = hn::BitCast(di, hn::Sub(hn::And(src, low), hn::And(old, low)));
   const auto highChange = hn::BitCast(di, hn::Sub(hn::ShiftRight<8>(src), hn::ShiftRight<8>(old)));
-  const auto bits = [&](hn::Vec<DI> change) {
-    const auto m = hn::MulAdd(hn::ConvertTo(df, change), wsF, half);
-    return hn::BitCast(d, hn::Add(hn::Floor(hn::Div(m, totalF)), hn::Set(df, 12582912.0f)));
+  const auto quotient = [&](hn::Vec<DI> change) {
+    const auto y = hn::Div(hn::Mul(hn::ConvertTo(df, change), wsF), totalF);
+    return hn::BitCast(d, wholeToInt(hn::Floor(hn::Add(y, hn::Set(df, 0.5f)))));
   };
   // Each 16-bit change sign-extended to its own lane.
-  const V32 blue = bits(hn::ShiftRight<16>(hn::ShiftLeft<16>(lowChange)));
-  const V32 red = bits(hn::ShiftRight<16>(lowChange));
-  const V32 green = bits(hn::ShiftRight<16>(hn::ShiftLeft<16>(highChange)));
-  // 0x4B400000 once, shifted by 8 (the 16 shifts it out): 0x8B400000 in all.
-  const V32 changes =
-      hn::Sub(hn::Add(hn::Add(blue, hn::ShiftLeft<16>(red)), hn::ShiftLeft<8>(green)),
-              hn::Set(d, 0x8B400000u));
+  const V32 blue = quotient(hn::ShiftRight<16>(hn::ShiftLeft<16>(lowChange)));
+  const V32 red = quotient(hn::ShiftRight<16>(lowChange));
+  const V32 green = quotient(hn::ShiftRight<16>(hn::ShiftLeft<16>(highChange)));
+  // Signed changes, added with wrap-around: each channel's sum is a byte.
+  const V32 changes = hn::Add(hn::Add(blue, hn::ShiftLeft<16>(red)), hn::ShiftLeft<8>(green));
   const V32 colour = hn::Add(hn::And(dst, hn::Set(d, 0xFFFFFFu)), changes);
   const V32 rounded = hn::BitCast(
       d, div255Biased(hn::BitCast(d16, hn::Add(wd, hn::Set(d, 128u)))));  // high lanes: 128 -> 0
@@ -222,9 +235,8 @@ int overAlphaLoop(uint32_t* dst, const uint32_t* src, int n, uint32_t param) {
     const V32 old = hn::LoadU(d, dst + i);
     if (allSolid(old)) return hn::StoreU(mixOpaque(s, old, a), d, dst + i);
     const V32 a32 = hn::And(hn::BitCast(d, a), hn::Set(d, 0xFFFFu));
-    const V32 result = !allClear(old) ? overTranslucent(s, old, a32)
-                       : asItIs       ? s
-                                      : hn::Or(hn::AndNot(opaque, s), hn::ShiftLeft<24>(a32));
+    if (!allClear(old)) return hn::StoreU(overTranslucent(s, old, a32), d, dst + i);
+    const V32 result = asItIs ? s : hn::Or(hn::AndNot(opaque, s), hn::ShiftLeft<24>(a32));
     // Weight 0 leaves the pixel alone.
     hn::StoreU(hn::IfThenElse(hn::Eq(a32, hn::Zero(d)), old, result), d, dst + i);
   });
