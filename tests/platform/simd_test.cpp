@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <string>
 
+#include <hwy/detect_targets.h>
+
 #include "platform/render/simd.h"
 
 namespace {
@@ -43,6 +45,19 @@ TEST(SimdChoiceTest, EachValueCapsTheTargetAndBadOnesAreRefusedByName) {
       EXPECT_NE(choice.error.find(value), std::string::npos) << choice.error;
     }
   }
+}
+
+// Where x86-64 or aarch64 has no better target, the portable one is Highway's 128-bit emulation
+// (four pixels a step), not its one-lane stand-in, which GCC before 12.3 would get by default.
+TEST(SimdChoiceTest, ThePortableTargetIsTheVectorEmulation) {
+#if HWY_ARCH_X86_64 || HWY_ARCH_ARM_A64
+  const std::vector<int64_t> targets = platform::simdTargets();
+  ASSERT_FALSE(targets.empty());
+  EXPECT_EQ(targets.back(), HWY_EMU128) << platform::simdTargetName(targets.back());
+  EXPECT_EQ(platform::chooseSimd("portable").target, HWY_EMU128);
+#else
+  GTEST_SKIP() << "other processors keep Highway's own choice of fallback";
+#endif
 }
 
 // Runs `command` through the shell; its exit status and everything it printed.

@@ -21,9 +21,9 @@ namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
 #if HWY_TARGET == HWY_SCALAR
-// Highway's one-lane stand-in (GCC before 12.3 cannot build its 128-bit emulation) has no pairs
-// of 16-bit lanes: the portable target leaves every pixel to the plain loops, which the compiler
-// vectorises for the baseline processor where it can.
+// Highway's one-lane stand-in (built only where its 128-bit emulation is not, such as GCC before
+// 12.3 on a processor with no vector unit) has no pairs of 16-bit lanes: there every pixel is
+// left to the plain loops, which the compiler vectorises for the baseline processor where it can.
 int noLoop(uint32_t*, const uint32_t*, int, uint32_t) {
   return 0;
 }

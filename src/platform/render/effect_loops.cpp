@@ -205,7 +205,14 @@ HWY_INLINE Source sourceOf(V32 texels, const Constants& c) {
   }
   s.blueRed = hn::Xor(hn::BitCast(d, hn::ShiftLeft<8>(hn::BitCast(d16, s.src))), c.byteBias);
   s.greenAlpha = hn::Xor(hn::And(s.src, c.highBytes), c.byteBias);
+#if HWY_TARGET == HWY_EMU128
+  // The emulation looks bytes up one at a time; shifts give the same spread alpha.
+  const V32 alpha8 = hn::ShiftRight<24>(s.src);
+  const V32 pair = Weighted ? alpha8 : hn::Or(alpha8, hn::ShiftLeft<8>(alpha8));
+  const V16 spread = hn::BitCast(d16, hn::Or(pair, hn::ShiftLeft<16>(pair)));
+#else
   const V16 spread = hn::BitCast(d16, hn::TableLookupBytesOr0(s.src, c.spreadAlpha));
+#endif
   if constexpr (Weighted) {
     const V16 a = div255Fast(hn::Mul(spread, c.weight), c);
     s.weights = hn::Add(hn::Mul(a, c.c255), c.c255);  // 255 (a + 1): (255 - a, a)
