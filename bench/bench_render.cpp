@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/render/magnified.h"
 #include "platform/render/render_state.h"
 #include "platform/render/surface.h"
 
@@ -96,8 +97,8 @@ struct Ours {
     platform::startRenderer(kW, kH);
     picture = MakeGraph(w, h);
     platform::surfaceOf(picture)->pixels = src;
-    platform::surfaceOf(picture)->markAllDrawn();               // written directly above
-    platform::measureSteepness(*platform::surfaceOf(picture));  // as loading a picture does
+    platform::surfaceOf(picture)->markAllDrawn();             // written directly above
+    platform::preparePicture(*platform::surfaceOf(picture));  // as loading a picture does
     target = alpha ? MakeScreen(kW, kH, TRUE) : DX_SCREEN_BACK;
     SetDrawScreen(target);
   }

@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "platform/render/blend.h"
 #include "platform/render/context.h"
+#include "platform/render/magnified.h"
 #include "platform/render/render_state.h"
 #include "platform/render/simd.h"
 #include "platform/render/surface.h"
@@ -539,10 +540,19 @@ struct EffectQuad {
   int param;
 };
 
+// How much of what loading does a made picture gets: nothing (it counts as steep), its steepness
+// measured, or that and its magnified copy.
+enum class Prepared { kNot, kMeasured, kLoaded };
+
+void prepare(platform::Surface& s, Prepared prepared) {
+  if (prepared == Prepared::kMeasured) platform::measureSteepness(s);
+  if (prepared == Prepared::kLoaded) platform::preparePicture(s);
+}
+
 // A soft round picture with clear margins, the shape of smoke and tracers: the colour of texel
-// (x, y) is colourAt(x, y). Measured as a loaded picture is when `measured`.
+// (x, y) is colourAt(x, y).
 template <class ColourAt>
-int makeRoundTexture(int width, int height, bool measured, ColourAt colourAt) {
+int makeRoundTexture(int width, int height, Prepared prepared, ColourAt colourAt) {
   const int image = MakeGraph(width, height);
   platform::Surface* s = platform::surfaceOf(image);
   for (int y = 0; y < height; ++y) {
@@ -555,20 +565,21 @@ int makeRoundTexture(int width, int height, bool measured, ColourAt colourAt) {
     }
   }
   s->markAllDrawn();
-  if (measured) platform::measureSteepness(*s);
+  prepare(*s, prepared);
   return image;
 }
 
 // Texels of colours at random: steep, so never block-sampled.
 int makeSoftTexture(int width, int height, uint32_t seed) {
-  return makeRoundTexture(width, height, false, [seed](int x, int y) {
+  return makeRoundTexture(width, height, Prepared::kNot, [seed](int x, int y) {
     return (seed * 2654435761u * static_cast<uint32_t>(x * 31 + y * 7 + 1)) >> 8;
   });
 }
 
-// A picture like a smoke puff, its colours changing gently: magnified, it is block-sampled.
-int makeSmoothTexture(int width, int height) {
-  return makeRoundTexture(width, height, true, [](int x, int y) {
+// A picture like a smoke puff, its colours changing gently: magnified, it is block-sampled, and
+// read through its magnified copy where it has one.
+int makeSmoothTexture(int width, int height, Prepared prepared) {
+  return makeRoundTexture(width, height, prepared, [](int x, int y) {
     return platform::packArgb(0, static_cast<uint32_t>(60 + x), static_cast<uint32_t>(60 + y),
                               static_cast<uint32_t>(200 - (x + y) / 2));
   });
@@ -593,10 +604,11 @@ Quad facingQuad(VECTOR centre, VECTOR eye, float h, bool squareToView, float u0,
 }
 
 TEST_F(Render3dTest, BlendedEffectQuadsLeaveTheReferencePixels) {
-  // Pictures of random colours are filtered at every pixel where magnified; the smooth one is
-  // block-sampled.
+  // Pictures of random colours are filtered at every pixel where magnified; the smooth ones are
+  // block-sampled, filtered or (the one with a magnified copy) on the copy.
   const int textures[] = {makeSoftTexture(5, 3, 1), makeSoftTexture(64, 64, 2),
-                          makeSmoothTexture(120, 120)};
+                          makeSmoothTexture(120, 120, Prepared::kMeasured),
+                          makeSmoothTexture(120, 120, Prepared::kLoaded)};
   std::mt19937 random(20261214);
   const auto uniform = [&random](float lo, float hi) {
     return std::uniform_real_distribution<float>(lo, hi)(random);
@@ -620,7 +632,8 @@ TEST_F(Render3dTest, BlendedEffectQuadsLeaveTheReferencePixels) {
       const float right = past ? 1.2f : (mirrored ? 0.0f : 1.0f);
       quads.push_back({facingQuad(centre, eye, uniform(2, 300), squareToView, left, right,
                                   past ? 1.4f : 0, past ? -0.1f : 1),
-                       textures[k % 3], k % 6 == 0 ? 255 : static_cast<int>(random() % 256)});
+                       textures[(k + k / 4) % 4],
+                       k % 6 == 0 ? 255 : static_cast<int>(random() % 256)});
     }
     const int64_t best = platform::simdTargets().front();
     const auto frame = [&](bool reference, bool helper, int64_t target) {
@@ -813,6 +826,17 @@ TEST(SteepnessTest, IsTheLargestChangeThatShows) {
   }
 }
 
+// `picture` on `quad`, drawn as an effect at full weight over a cleared screen by the fast or the
+// reference loops.
+void drawFullWeightEffect(const Quad& quad, int picture, bool reference) {
+  platform::useReferenceKernels(reference);
+  ClearDrawScreen();
+  SetWriteZBuffer3D(FALSE);
+  SetDrawBlendMode(DX_BLENDMODE_ALPHA, 255);
+  DrawPolygonIndexed3D(quad.vertex, 4, quad.index, 2, picture, TRUE);
+  platform::useReferenceKernels(false);
+}
+
 // A magnified effect is filtered between its four nearest texels: a picture of eight grey
 // columns 32 levels apart, magnified about twenty times, shows a smooth ramp along a row (steps
 // of a few levels, dozens of levels in all) where the nearest texel would show eight steps of 32.
@@ -836,13 +860,8 @@ TEST_F(Render3dTest, MagnifiedEffectsAreFilteredBetweenTexels) {
                         Case{"magnified about six times", 130.0f, true, 24},
                         Case{"about its own size", 1000.0f, false, 0}}) {
     for (const bool reference : {false, true}) {
-      platform::useReferenceKernels(reference);
-      ClearDrawScreen();
-      SetWriteZBuffer3D(FALSE);
-      SetDrawBlendMode(DX_BLENDMODE_ALPHA, 255);
-      const Quad quad = facingQuad(VGet(0, 0, c.distance), VGet(0, 0, 0), 10, true, 0, 1, 0, 1);
-      DrawPolygonIndexed3D(quad.vertex, 4, quad.index, 2, ramp, TRUE);
-      platform::useReferenceKernels(false);
+      drawFullWeightEffect(facingQuad(VGet(0, 0, c.distance), VGet(0, 0, 0), 10, true, 0, 1, 0, 1),
+                           ramp, reference);
       const std::string what = std::string(c.what) + (reference ? ", reference loops" : "");
       std::set<uint32_t> levels;
       int largestStep = 0, drawn = 0, falling = 0;
@@ -866,6 +885,70 @@ TEST_F(Render3dTest, MagnifiedEffectsAreFilteredBetweenTexels) {
       } else {
         EXPECT_EQ(largestStep, 32) << what;
         EXPECT_LE(levels.size(), 8u) << what;
+      }
+    }
+  }
+}
+
+// A soft picture magnified enough is read through a copy filtered along its rows ahead of time,
+// its weights across rounded down to a half, quarter or eighth: every pixel stays within that
+// step (and two levels of rounding) of the filter between four texels, where a copy taken half a
+// texel off would be off by half a texel's change. A picture too steep for the copy a
+// magnification calls for is filtered as before, and so is one drawn on since it was loaded.
+TEST_F(Render3dTest, MagnifiedCopiesStayWithinTheirStepOfTheFilter) {
+  // Greys rising `step` levels a texel across and 4 down (to 246 at most), opaque: shown at full
+  // weight, the texels are the pixels.
+  const auto greys = [](int step, Prepared prepared) {
+    const int image = MakeGraph(8, 8);
+    platform::Surface* s = platform::surfaceOf(image);
+    for (int i = 0; i < 64; ++i) {
+      const auto grey = static_cast<uint32_t>(i % 8 * step + i / 8 * 4 + 8);
+      s->pixels[static_cast<size_t>(i)] = 0xFF000000u | 0x010101u * grey;
+    }
+    s->markAllDrawn();
+    prepare(*s, prepared);
+    return image;
+  };
+  struct Case {
+    const char* what;
+    int step;
+    float distance;
+    int factor;  // of the copy read; 0: none
+  };
+  for (const Case& c : {Case{"magnified about twenty times", 30, 64.0f, 8},
+                        Case{"magnified about six times, soft", 16, 213.0f, 2},
+                        Case{"magnified about six times, too steep for halves", 30, 213.0f, 0},
+                        Case{"drawn on since it was loaded", 30, 64.0f, 0}}) {
+    const int loaded = greys(c.step, Prepared::kLoaded);
+    const int measured = greys(c.step, Prepared::kMeasured);
+    if (c.factor == 0 && c.distance < 100.0f) {  // the last case: both drawn on
+      for (const int picture : {loaded, measured}) SetDrawScreen(picture);
+      SetDrawScreen(DX_SCREEN_BACK);
+      EXPECT_EQ(platform::surfaceOf(loaded)->magnified, nullptr);
+    }
+    for (const bool reference : {false, true}) {
+      const auto frame = [&](int picture) {
+        drawFullWeightEffect(
+            facingQuad(VGet(2, 1, c.distance), VGet(0, 0, 0), 10, false, 0, 1, 0, 1), picture,
+            reference);
+        return back().pixels;
+      };
+      const std::vector<uint32_t> copied = frame(loaded), filtered = frame(measured);
+      int largest = 0, differing = 0, drawn = 0;
+      for (size_t i = 0; i < copied.size(); ++i) {
+        const int difference =
+            std::abs(static_cast<int>(copied[i] & 0xFFu) - static_cast<int>(filtered[i] & 0xFFu));
+        largest = std::max(largest, difference);
+        differing += copied[i] != filtered[i] ? 1 : 0;
+        drawn += (filtered[i] & 0xFFu) != 0 ? 1 : 0;
+      }
+      const std::string what = std::string(c.what) + (reference ? ", reference loops" : "");
+      EXPECT_GT(drawn, 2000) << what;
+      if (c.factor == 0) {
+        EXPECT_EQ(differing, 0) << what;
+      } else {
+        EXPECT_GT(differing, 0) << what;
+        EXPECT_LE(largest, c.step / c.factor + 2) << what;
       }
     }
   }

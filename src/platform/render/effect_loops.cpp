@@ -40,22 +40,23 @@ struct BandRow {
 #if HWY_TARGET == HWY_SCALAR || VANTOREL_SIZELESS_VECTORS
 // One lane: the plain loops' pixels, drawn straight into the rows.
 
-// An effect span, each pixel sampled (Filtered: filteredPixels) and blended: texturedPixels and
-// the blend kernel.
-template <bool Filtered>
+// An effect span, each pixel sampled (`How`: filteredPixels where filtered) and blended:
+// texturedPixels and the blend kernel.
+template <Sampling How>
 void plainRow(const BandRow& r, const SpanLines& l, const Sampler& s, uint32_t param) {
   for (int x = r.lo; x < r.hi; ++x) {
     const auto k = static_cast<float>(x - r.x0);
     if (r.tested && !(depthAt(l, k) <= loadDepth(r.zRow, static_cast<size_t>(x)))) continue;
     const float w = wAt(l, k);
     const float u = (l.u + k * l.du) * w, v = (l.v + k * l.dv) * w;
-    plot<kOver, true, false>(r.row[x], Filtered ? s.filtered(u, v) : s.at(u, v), param);
+    plot<kOver, true, false>(r.row[x], sampleOf<How>(s, u, v), param);
   }
 }
 
 // The rows of a block-sampled effect that share a sample row: one sample for every two columns,
 // each blended over its block in every row: blockPixels and the blend kernel, with a quarter to
 // an eighth of the divisions.
+template <Sampling How>
 void blockRowsSharing(const Sampler& s, int anchor, const SpanLines& sample, const BandRow* rows,
                       int count, uint32_t param) {
   int lo = rows[0].lo, hi = rows[0].hi;
@@ -66,8 +67,8 @@ void blockRowsSharing(const Sampler& s, int anchor, const SpanLines& sample, con
   for (int x = blockColumn(lo); x < hi; x += 2) {
     const auto k = static_cast<float>(x - anchor);
     const float w = wAt(sample, k);
-    const uint32_t texel =
-        s.filtered((sample.u + k * sample.du) * w, (sample.v + k * sample.dv) * w);
+    const float u = (sample.u + k * sample.du) * w, v = (sample.v + k * sample.dv) * w;
+    const uint32_t texel = sampleOf<How>(s, u, v);
     if (alphaOf(texel) == 0) continue;
     for (int i = 0; i < count; ++i) {
       const BandRow& r = rows[i];
@@ -80,14 +81,14 @@ void blockRowsSharing(const Sampler& s, int anchor, const SpanLines& sample, con
   }
 }
 
-template <bool Test, bool SquareToView, bool Weighted, bool Filtered>
+template <bool Test, bool SquareToView, bool Weighted, Sampling How>
 void spanPixels(const BandRow& r, const SpanLines& l, const Sampler& s, uint32_t param) {
-  plainRow<Filtered>(r, l, s, param);
+  plainRow<How>(r, l, s, param);
 }
-template <bool SquareToView, bool Weighted>
+template <bool SquareToView, bool Weighted, Sampling How>
 void blockRows(const Sampler& s, int anchor, const SpanLines& sample, const BandRow* rows,
                int count, uint32_t param) {
-  blockRowsSharing(s, anchor, sample, rows, count, param);
+  blockRowsSharing<How>(s, anchor, sample, rows, count, param);
 }
 #else
 using M32 = hn::Mask<D32>;
@@ -319,7 +320,7 @@ constexpr int kFetchedPixels = 256;
 // An effect span [r.lo, r.hi) on its lines `l`, every pixel sampled: texturedPixels and the blend
 // kernel. Every lane of every vector is fetched, past the span's end too: positions there are held
 // within the picture like any other, and the blend leaves them out.
-template <bool Test, bool SquareToView, bool Weighted, bool Filtered>
+template <bool Test, bool SquareToView, bool Weighted, Sampling How>
 HWY_INLINE void spanPixels(const BandRow& r, const SpanLines& l, const Sampler& s,
                            const Constants& c) {
   const D32 d;
@@ -329,7 +330,7 @@ HWY_INLINE void spanPixels(const BandRow& r, const SpanLines& l, const Sampler& 
   const auto every = hn::FirstN(di, static_cast<size_t>(lanes));
   const VF step = hn::Set(DF(), static_cast<float>(lanes));
   alignas(HWY_MAX_BYTES) uint32_t fetched[kFetchedPixels];
-  constexpr bool kMixed = Filtered && SquareToView;
+  constexpr bool kMixed = How != Sampling::kNearest && SquareToView;
   alignas(HWY_MAX_BYTES) uint32_t mixedTexels[kMixed ? kMixedColumns : 1];
   MixedRow mixed;
   if constexpr (kMixed) {
@@ -344,8 +345,7 @@ HWY_INLINE void spanPixels(const BandRow& r, const SpanLines& l, const Sampler& 
     const VF first = hn::Add(hn::Set(DF(), static_cast<float>(block - r.x0)), c.lanePixels);
     VF k = first;
     for (int x = block; x < end; x += lanes, k = hn::Add(k, step)) {
-      const V32 texels = Filtered ? texelLines.filteredAt(k, s, &mixed)
-                                  : texelLines.template texelsAt<true>(k, every, s);
+      const V32 texels = texelLines.template sampledAt<How>(k, every, s, &mixed);
       hn::Store(texels, d, fetched + (x - block));
     }
     for (int x = block; x < end; x += lanes) {
@@ -377,7 +377,7 @@ HWY_INLINE void blendInPart(const Source& s, const BandRow& r, int x, const Cons
 // sample for every two columns, on `sample`, the sample row's lines from column `anchor`, and each
 // sample is blended over the two columns of its block in every row: blockPixels and the blend
 // kernel.
-template <bool SquareToView, bool Weighted>
+template <bool SquareToView, bool Weighted, Sampling How>
 HWY_INLINE void blockRows(const Sampler& s, int anchor, const SpanLines& sample,
                           const BandRow* rows, int count, const Constants& c) {
   const D32 d;
@@ -400,6 +400,7 @@ HWY_INLINE void blockRows(const Sampler& s, int anchor, const SpanLines& sample,
   alignas(HWY_MAX_BYTES) uint32_t fetched[kFetchedPixels];
   alignas(HWY_MAX_BYTES) uint32_t mixedTexels[SquareToView ? kMixedColumns : 1];
   MixedRow mixed;
+  const auto every = hn::FirstN(di, static_cast<size_t>(lanes));
   if constexpr (SquareToView) {
     // Samples from blockColumn(lo), every two columns, whole vectors of them.
     const int samples = (hi - blockColumn(lo) + 1) / 2;
@@ -413,7 +414,7 @@ HWY_INLINE void blockRows(const Sampler& s, int anchor, const SpanLines& sample,
     // block - anchor is even: lane i samples column block + 2 i, exactly.
     VF k = hn::Add(hn::Set(df, static_cast<float>(block - anchor)), twice);
     for (int x = block, i = 0; x < end; x += 2 * lanes, i += lanes, k = hn::Add(k, step)) {
-      hn::Store(texelLines.filteredAt(k, s, &mixed), d, fetched + i);
+      hn::Store(texelLines.template sampledAt<How>(k, every, s, &mixed), d, fetched + i);
     }
     for (int x = block, i = 0; x < end; x += 2 * lanes, i += lanes) {
       const VI texels = hn::BitCast(di, hn::Load(d, fetched + i));
@@ -433,12 +434,12 @@ HWY_INLINE void blockRows(const Sampler& s, int anchor, const SpanLines& sample,
 #endif
 
 // One row's span, with or without the depth test.
-template <bool SquareToView, bool Weighted, bool Filtered, class C>
+template <bool SquareToView, bool Weighted, Sampling How, class C>
 HWY_INLINE void spanPixelsOf(const BandRow& r, const SpanLines& l, const Sampler& s, const C& c) {
   if (r.tested) {
-    spanPixels<true, SquareToView, Weighted, Filtered>(r, l, s, c);
+    spanPixels<true, SquareToView, Weighted, How>(r, l, s, c);
   } else {
-    spanPixels<false, SquareToView, Weighted, Filtered>(r, l, s, c);
+    spanPixels<false, SquareToView, Weighted, How>(r, l, s, c);
   }
 }
 
@@ -454,12 +455,13 @@ void bandOf(const TexturedSpan& t, const BandRow* band, const SpanLines* lines,
   Constants c(s, param);
   c.keep();
 #endif
-  if (!t.block.on()) {
+  const Sampling how = t.block.sampling();
+  if (!t.block.on()) {  // only block-sampled effects read a magnified copy
     for (int i = 0; i < count; ++i) {
-      if (t.block.filtered) {
-        spanPixelsOf<SquareToView, Weighted, true>(band[i], lines[i], s, c);
+      if (how == Sampling::kFiltered) {
+        spanPixelsOf<SquareToView, Weighted, Sampling::kFiltered>(band[i], lines[i], s, c);
       } else {
-        spanPixelsOf<SquareToView, Weighted, false>(band[i], lines[i], s, c);
+        spanPixelsOf<SquareToView, Weighted, Sampling::kNearest>(band[i], lines[i], s, c);
       }
     }
     return;
@@ -467,7 +469,14 @@ void bandOf(const TexturedSpan& t, const BandRow* band, const SpanLines* lines,
   for (int i = 0; i < count;) {
     int n = 1;
     while (i + n < count && sampleRows[i + n] == sampleRows[i]) ++n;
-    blockRows<SquareToView, Weighted>(s, t.block.anchor, lines[i], band + i, n, c);
+    // Block samples are always filtered.
+    if (how == Sampling::kFilteredDown) {
+      blockRows<SquareToView, Weighted, Sampling::kFilteredDown>(s, t.block.anchor, lines[i],
+                                                                 band + i, n, c);
+    } else {
+      blockRows<SquareToView, Weighted, Sampling::kFiltered>(s, t.block.anchor, lines[i], band + i,
+                                                             n, c);
+    }
     i += n;
   }
 }

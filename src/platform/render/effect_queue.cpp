@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/render/magnified.h"
 #include "platform/render/pipeline.h"
 #include "platform/render/simd.h"
 
@@ -219,14 +220,18 @@ BlockSampling blockSamplingOf(const Setup& s, const ScreenVertex* const v[3],
   const bool filtered = s.area >= kFilteredMagnification * texelArea;
   const int shownSteepness = static_cast<int>(texture.steepness * std::min(weight, 255u));
   const int height = blocks ? blockHeightFor(s.area, texelArea, shownSteepness) : 0;
-  if (height == 0) return {-1, 0, filtered};
+  if (height == 0) return {-1, 0, filtered, 0};
+  // Where a copy's steps stay unseen the blocks' do too: copies serve block-sampled effects.
+  const int copyFactor = texture.magnified ? copyFactorFor(s.area, texelArea, shownSteepness) : 0;
   const double left = std::floor(std::min({s.px[0], s.px[1], s.px[2]}));
-  return {blockColumn(static_cast<int>(std::clamp(left, 0.0, 1048576.0))), height, true};
+  return {blockColumn(static_cast<int>(std::clamp(left, 0.0, 1048576.0))), height, true,
+          copyFactor};
 }
 
 void queueEffect(Surface& dst, const Setup& s, const Plane& zPlane, const Plane& qPlane,
                  const std::array<Plane, kAttrs>& attrPlanes, const Sampler& sampler,
-                 const Texturing& tex, const DepthUse& depth, uint32_t param, BlockSampling block) {
+                 const Texturing& tex, const DepthUse& depth, uint32_t param, BlockSampling block,
+                 const Sampler& picture, const Plane& pictureU, const Plane& pictureV) {
   EffectQueue& queue = g_effects;
   if (queue.target != &dst || queue.effects.size() == kQueuedEffects) finishEffects();
   if (queue.effects.empty()) {
@@ -251,11 +256,12 @@ void queueEffect(Surface& dst, const Setup& s, const Plane& zPlane, const Plane&
         std::min(static_cast<double>(dst.width), std::ceil(std::max({s.px[0], s.px[1], s.px[2]})));
     // A filtered sample reads the texels whose centres lie within one texel of it each way:
     // their squares, within 0.71 of it. The disc grows by a texel.
-    ShownDisc filteredDisc = queue.discOf(sampler);
+    // A magnified copy's sample reads the picture's texels that the filter reads.
+    ShownDisc filteredDisc = queue.discOf(picture);
     if (block.filtered && filteredDisc.known) filteredDisc.radius += 1.0;
     queue.effects.back().shown =
-        shownRowsOf(filteredDisc, qPlane, attrPlanes[0], attrPlanes[1], sampler.width,
-                    sampler.height, boxX0, boxX1, s.rowFirst - rowsBeyond, s.rowEnd);
+        shownRowsOf(filteredDisc, qPlane, pictureU, pictureV, picture.width, picture.height, boxX0,
+                    boxX1, s.rowFirst - rowsBeyond, s.rowEnd);
   }
   g_effectsQueued = true;
 }

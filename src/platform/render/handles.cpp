@@ -9,6 +9,7 @@
 #include "platform/data_folder.h"
 #include "platform/platform.h"
 #include "platform/render/context.h"
+#include "platform/render/magnified.h"
 
 namespace platform {
 
@@ -86,7 +87,7 @@ int makeSurface(int width, int height, bool hasAlpha, uint32_t fill) {
   surface.width = width;
   surface.height = height;
   surface.hasAlpha = hasAlpha;
-  surface.steepness = 255;
+  surface.markChanged();
   surface.markClear();
   if (!hasAlpha) surface.markAllDrawn();
   return claimSlot(index);
@@ -215,7 +216,7 @@ int LoadGraph(const char* path, int notUse3DFlag) {
     loaded.hasAlpha = std::any_of(loaded.pixels.begin(), loaded.pixels.end(),
                                   [](uint32_t p) { return platform::alphaOf(p) != 255; });
   }
-  platform::measureSteepness(loaded);
+  platform::preparePicture(loaded);
   const int index = platform::freeSlotFor(0);
   if (index < 0) return -1;
   g_context.slots[static_cast<size_t>(index)].surface = std::move(loaded);
@@ -238,6 +239,7 @@ int DeleteGraph(int handle) {
   platform::Slot* slot = platform::slotOf(handle);
   if (!g_context.running || !slot) return -1;
   slot->live = false;  // the pixel storage stays for the next image of its size
+  slot->surface.magnified.reset();
   if (slot->retired()) slot->surface = platform::Surface{};
   if (g_context.target == handle) g_context.target = DX_SCREEN_BACK;
   return 0;
@@ -254,7 +256,7 @@ int GetGraphSize(int handle, int* width, int* height) {
 int SetDrawScreen(int handle) {
   platform::Surface* target = platform::surfaceOf(handle);
   if (!target) return -1;
-  target->steepness = 255;  // whatever is drawn on it next is not measured
+  target->markChanged();  // whatever is drawn on it next is not measured
   g_context.target = handle;
   return 0;
 }
@@ -282,7 +284,7 @@ int GetDrawScreenGraph(int x1, int y1, int x2, int y2, int handle, int useClient
   platform::Surface* src = platform::drawTarget();
   platform::Surface* dst = platform::imageOf(handle);
   if (!src || !dst) return -1;
-  dst->steepness = 255;
+  dst->markChanged();
   const int64_t w = static_cast<int64_t>(x2) - x1;
   const int64_t h = static_cast<int64_t>(y2) - y1;
   const platform::Range cols = platform::intersect(platform::stepsInside(x1, w, src->width),

@@ -81,13 +81,15 @@ constexpr int kBandShift = 3;
 
 // The effect queue (effect_queue.cpp): whether a triangle is an effect (a plain picture blended
 // over an opaque target, not writing depth), whether it is queued, how a magnified one is sampled,
-// and queueing it.
+// and queueing it (`sampler` reading `picture` itself or its magnified copy, with the
+// picture's own texture planes `pictureU` and `pictureV`).
 bool blendedEffect(bool plain, const Choice& c, const DepthUse& depth);
 bool isEffect(bool plain, const Choice& c, const DepthUse& depth, bool selfTextured);
 BlockSampling blockSamplingOf(const Setup& s, const ScreenVertex* const v[3],
                               const Surface& texture, bool blocks, uint32_t weight);
 void queueEffect(Surface& dst, const Setup& s, const Plane& zPlane, const Plane& qPlane,
                  const std::array<Plane, kAttrs>& attrPlanes, const Sampler& sampler,
-                 const Texturing& tex, const DepthUse& depth, uint32_t param, BlockSampling block);
+                 const Texturing& tex, const DepthUse& depth, uint32_t param, BlockSampling block,
+                 const Sampler& picture, const Plane& pictureU, const Plane& pictureV);
 
 }  // namespace platform

@@ -234,6 +234,15 @@ struct TexelLines {
     return hn::BitCast(D32(), fetch<Every>(s, column, texelRow, pass));
   }
 
+  // The texels of a vector of pixels at pixel numbers k sampled as `How` says, every lane.
+  template <Sampling How>
+  HWY_INLINE hn::Vec<D32> sampledAt(VF k, hn::Mask<DI> every, const Sampler& s,
+                                    const MixedRow* mixed) const {
+    if constexpr (How == Sampling::kFiltered) return filteredAt(k, s, mixed);
+    if constexpr (How == Sampling::kFilteredDown) return filteredDownAt(k, s, mixed);
+    if constexpr (How == Sampling::kNearest) return texelsAt<true>(k, every, s);
+  }
+
   // Sampler::filtered on every lane: each position's texel centres at or before it and the ones
   // after, weighted by its fractions (fixed point, 8 bits), the picture's edge texels repeated.
   // Square to the view, `mixed` (when given) holds the span's weighed columns (mixRow).
@@ -271,6 +280,76 @@ struct TexelLines {
                           lerpChannels(channels(topRight), channels(belowRight), fy), fx);
     };
     return hn::Or(texelsOfChannels(mix(&lowChannels), mix(&highChannels)), opaque);
+  }
+
+  // Sampler::filteredDown on every lane: on a picture filtered along its rows already (a
+  // magnified copy), each position's column, weighed down between the rows whose centres lie
+  // nearest. Square to the view, `mixed` (when given) holds the span's weighed columns (mixRow).
+  HWY_INLINE hn::Vec<D32> filteredDownAt(VF k, const Sampler& s,
+                                         const MixedRow* mixed = nullptr) const {
+    const DF df;
+    const DI di;
+    const VF w = SquareToView ? spanW : hn::Div(hn::Set(df, 1.0f), lineAt(q, dq, k));
+    const VI column = texelOf(holdWithinV(hn::Mul(lineAt(u, du, k), w), lastU));
+    const V32 opaque = hn::Set(D32(), s.forceOpaque);
+    if constexpr (SquareToView) {
+      V32 mix, unused;
+      if ((mixed && HWY_LIKELY(fromMixedRow(*mixed, column, column, mix, unused))) ||
+          fetchMixedRows(s, column, column, mix, unused)) {
+        return hn::Or(mix, opaque);
+      }
+      return hn::Or(lerpTexelsV(gatherAt(s, hn::Set(di, filterRow), column),
+                                gatherAt(s, hn::Set(di, filterBelow), column), filterWeight),
+                    opaque);
+    } else {
+      const VI fv = filterPositionV(hn::Mul(lineAt(v, dv, k), w), lastV);
+      const VI texelRow = hn::ShiftRight<8>(fv);
+      V32 upper, lower;
+      if (!fetchTwo(s, column, texelRow, upper, lower)) {
+        const VI below = hn::Min(hn::Add(texelRow, hn::Set(di, 1)), hn::Set(di, s.height - 1));
+        upper = gatherAt(s, texelRow, column);
+        lower = gatherAt(s, below, column);
+      }
+      return hn::Or(lerpTexelsV(upper, lower, weightsOf(fv)), opaque);
+    }
+  }
+
+  // The texels of `column` in `texelRow`, lane by lane.
+  static HWY_INLINE V32 gatherAt(const Sampler& s, VI texelRow, VI column) {
+    const DI di;
+    const auto* pixels = reinterpret_cast<const int32_t*>(s.pixels);
+    return hn::BitCast(
+        D32(),
+        hn::GatherIndex(di, pixels, hn::Add(hn::Mul(texelRow, hn::Set(di, s.width)), column)));
+  }
+
+  // filteredDownAt's two texels of each lane (its column in its row and the row below), where
+  // the vector's columns lie within a vector's width and its rows in two neighbouring ones:
+  // three row loads and lane permutes. False elsewhere.
+  HWY_INLINE bool fetchTwo(const Sampler& s, VI column, VI texelRow, V32& upper, V32& lower) const {
+    const DI di;
+    const hn::RebindToUnsigned<DI> du32;
+    if (s.width < static_cast<int>(hn::Lanes(di))) return false;
+    const VI top = hn::TableLookupLanes(texelRow, firstRow);
+    const VI down = hn::Sub(texelRow, top);
+    VI base, index, unused;
+    if (!HWY_LIKELY(withinOneVector(column, column, base, index, unused) &&
+                    hn::AllTrue(du32, hn::Lt(hn::BitCast(du32, down), hn::Set(du32, 2u))))) {
+      return false;
+    }
+    const auto* pixels = reinterpret_cast<const int32_t*>(s.pixels);
+    const int firstTop = hn::GetLane(top);
+    const int32_t* row0 = pixels + static_cast<ptrdiff_t>(firstTop) * s.width + hn::GetLane(base);
+    const int32_t* row1 = firstTop + 1 < s.height ? row0 + s.width : row0;
+    const int32_t* row2 = firstTop + 2 < s.height ? row1 + s.width : row1;
+    const auto at = hn::IndicesFromVec(di, index);
+    const VI t0 = hn::TableLookupLanes(hn::LoadU(di, row0), at);
+    const VI t1 = hn::TableLookupLanes(hn::LoadU(di, row1), at);
+    const VI t2 = hn::TableLookupLanes(hn::LoadU(di, row2), at);
+    const auto lowerRow = hn::Eq(down, hn::Set(di, 1));
+    upper = hn::BitCast(D32(), hn::IfThenElse(lowerRow, t1, t0));
+    lower = hn::BitCast(D32(), hn::IfThenElse(lowerRow, t2, t1));
+    return true;
   }
 
   // filterPosition on every lane.

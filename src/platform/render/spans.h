@@ -53,7 +53,21 @@ struct Sampler {
   // The texel at (u, v) filtered between the four texels whose centres lie nearest (bilinearly),
   // with 8-bit fractional weights: the same integer arithmetic on every target (filteredOf).
   uint32_t filtered(float u, float v) const;
+  // On a picture already filtered along its rows (a magnified copy, magnified.h): the texel of
+  // column u, filtered down between the two rows whose centres lie nearest v.
+  uint32_t filteredDown(float u, float v) const;
 };
+
+// How a span samples its picture: the nearest texel, filtered between four texels, or filtered
+// down a magnified copy's column.
+enum class Sampling { kNearest, kFiltered, kFilteredDown };
+
+template <Sampling How>
+inline uint32_t sampleOf(const Sampler& s, float u, float v) {
+  if constexpr (How == Sampling::kNearest) return s.at(u, v);
+  if constexpr (How == Sampling::kFiltered) return s.filtered(u, v);
+  if constexpr (How == Sampling::kFilteredDown) return s.filteredDown(u, v);
+}
 
 // Two 8-bit channels a pair, at bits 0-7 and 16-23 of a and b, weighted (256 - f) and f (f in
 // [0, 255]) and rounded: each half's sum stays below 2^16, so one 32-bit multiply serves two
@@ -90,6 +104,17 @@ inline uint32_t Sampler::filtered(float u, float v) const {
   return lerpTexels(left, rightMix, fx) | forceOpaque;
 }
 
+inline uint32_t Sampler::filteredDown(float u, float v) const {
+  const auto column = static_cast<size_t>(holdWithin(u, lastU));
+  const int fv = filterPosition(v, lastV);
+  const int texelRow = fv >> 8;
+  const int below = texelRow < height - 1 ? texelRow + 1 : texelRow;
+  const auto rowStart = [&](int y) { return static_cast<size_t>(y) * static_cast<size_t>(width); };
+  return lerpTexels(pixels[rowStart(texelRow) + column], pixels[rowStart(below) + column],
+                    static_cast<uint32_t>(fv & 255)) |
+         forceOpaque;
+}
+
 // A blended effect whose picture is magnified at least four times each way on average (a smoke
 // puff beside the eye) shows each texel over a dozen pixels or more: it is sampled once per block
 // of two columns and two rows, at the block's top-left pixel, which costs a quarter of the texel
@@ -105,12 +130,19 @@ inline uint32_t Sampler::filtered(float u, float v) const {
 // A plain picture that does not write depth (the effects, blended or added) magnified at least
 // twice each way on average is filtered between its four nearest texels (Sampler::filtered): at
 // every pixel, or at each block's sample where it is block-sampled. One drawn at about its own
-// size or smaller keeps the nearest texel.
+// size or smaller keeps the nearest texel. A soft picture magnified four times each way or more
+// is filtered through one of its magnified copies instead (magnified.h): filtered along its rows
+// already, it is filtered only down the columns.
 struct BlockSampling {
   int anchor = -1;        // -1: every pixel is sampled
   int height = 0;         // 2 or 4 rows a block
   bool filtered = false;  // always where block-sampled
+  int copyFactor = 0;     // filtered through the magnified copy this many times as fine; 0: none
   bool on() const { return anchor >= 0; }
+  Sampling sampling() const {
+    if (!filtered) return Sampling::kNearest;
+    return copyFactor > 0 ? Sampling::kFilteredDown : Sampling::kFiltered;
+  }
 };
 constexpr double kFilteredMagnification = 4.0;    // screen pixels per texel, by area
 constexpr double kBlockMagnification = 16.0;      // screen pixels per texel, by area

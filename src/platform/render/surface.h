@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ struct Area {
 void useDrawnTracking(bool on);
 bool drawnTracking();
 
+struct MagnifiedCopies;  // magnified.h
+
 struct Surface {
   int width = 0;
   int height = 0;
@@ -40,6 +43,8 @@ struct Surface {
   // have been drawn on counts as steep as can be (255). Magnified effects are block-sampled only
   // where this keeps the step between blocks too small to see.
   uint8_t steepness = 255;
+  // A soft picture's copies for drawing it magnified, made with its steepness; dropped with it.
+  std::shared_ptr<const MagnifiedCopies> magnified;
 
   // The part that may hold non-zero pixels; the whole surface for opaque ones or when tracking
   // is off.
@@ -65,6 +70,11 @@ struct Surface {
   }
   void markAllDrawn() { drawn = {0, 0, width, height}; }
   void markClear() { drawn = {}; }
+  // Drawn on or copied into: its pixels are no longer the ones measured when it was loaded.
+  void markChanged() {
+    steepness = 255;
+    magnified.reset();
+  }
 
   uint32_t* row(int y) { return pixels.data() + static_cast<size_t>(y) * width; }
   const uint32_t* row(int y) const { return pixels.data() + static_cast<size_t>(y) * width; }

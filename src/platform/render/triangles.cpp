@@ -8,10 +8,22 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/render/magnified.h"
 #include "platform/render/pipeline.h"
 #include "platform/render/simd.h"
 
 namespace platform {
+
+namespace {
+Sampler samplerOf(const Surface& picture, uint32_t forceOpaque) {
+  return {picture.pixels.data(),
+          picture.width,
+          picture.height,
+          static_cast<float>(picture.width - 1),
+          static_cast<float>(picture.height - 1),
+          forceOpaque};
+}
+}  // namespace
 
 // The pixels [first, end) of row `y` inside every edge.
 Range spanOf(const std::array<Edge, 3>& edges, int y, int width) {
@@ -188,11 +200,12 @@ PixelsFn pixelsFor(bool test, bool write) {
 
 // texturedPixels for a block-sampled effect span: each pixel's texel is that of its block's
 // top-left pixel, on the lines `sample` of the block's first row from column `anchor`.
-template <bool Test>
+template <bool Test, Sampling How>
 void blockPixels(uint32_t* scratch, const uint32_t* zRow, int x0, int from, int x1,
                  const SpanLines& l, const SpanLines& sample, int anchor, const Sampler& s) {
   int x = from;
-  if (!referenceKernels()) {
+  // The vector span loops filter between four texels; only the effect loops read a copy.
+  if (!referenceKernels() && How == Sampling::kFiltered) {
     x = loops().blockSpan[Test][squareToView(sample)](scratch, zRow, x0, from, x1, l, sample,
                                                       anchor, s);
   }
@@ -202,7 +215,8 @@ void blockPixels(uint32_t* scratch, const uint32_t* zRow, int x0, int from, int 
         depthAt(l, static_cast<float>(x - x0)) <= loadDepth(zRow, static_cast<size_t>(x))) {
       const auto k = static_cast<float>(blockColumn(x) - anchor);
       const float w = wAt(sample, k);
-      src = s.filtered((sample.u + k * sample.du) * w, (sample.v + k * sample.dv) * w);
+      const float u = (sample.u + k * sample.du) * w, v = (sample.v + k * sample.dv) * w;
+      src = sampleOf<How>(s, u, v);
     }
     scratch[x] = src;
   }
@@ -215,8 +229,12 @@ void texturedSpan(const TexturedSpan& t, uint32_t* scratch, uint32_t* zRow, cons
     const bool test =
         zRow && depth.test && (referenceKernels() || !nearerThanRow(l, zRow, x0, x1, y));
     const SpanLines sample = linesOf(t, t.block.anchor, blockRow(y, t.block.height));
-    (test ? &blockPixels<true> : &blockPixels<false>)(scratch, zRow, x0, x0, x1, l, sample,
-                                                      t.block.anchor, *t.sampler);
+    const bool down = t.block.sampling() == Sampling::kFilteredDown;
+    const auto pixels = test ? (down ? &blockPixels<true, Sampling::kFilteredDown>
+                                     : &blockPixels<true, Sampling::kFiltered>)
+                             : (down ? &blockPixels<false, Sampling::kFilteredDown>
+                                     : &blockPixels<false, Sampling::kFiltered>);
+    pixels(scratch, zRow, x0, x0, x1, l, sample, t.block.anchor, *t.sampler);
     return;
   }
   const SpanLines l = linesOf(t, x0, y);
@@ -294,20 +312,23 @@ void rasterTextured(Surface& dst, const ScreenVertex& a, const ScreenVertex& b,
     attrPlanes[i] = planeOf(s, v[0]->attrOverW[i], v[1]->attrOverW[i], v[2]->attrOverW[i]);
   }
   const Surface& texture = *tex.texture;
-  const Sampler sampler{texture.pixels.data(),
-                        texture.width,
-                        texture.height,
-                        static_cast<float>(texture.width - 1),
-                        static_cast<float>(texture.height - 1),
-                        tex.useTextureAlpha ? 0u : kOpaque};
   const bool effectLike = plain && !(planned.buffer && planned.write);
   // A picture drawn opaque shows its colours' steps, which its steepness does not measure.
   const bool blocks = blendedEffect(plain, c, planned) && tex.useTextureAlpha;
   const BlockSampling block =
       effectLike ? blockSamplingOf(s, v, texture, blocks, c.param) : BlockSampling{};
+  const uint32_t forceOpaque = tex.useTextureAlpha ? 0u : kOpaque;
+  const Sampler pictureSampler = samplerOf(texture, forceOpaque);
+  const Plane pictureU = attrPlanes[0];
+  // A magnified soft picture is read through its copy, filtered along the rows already.
+  const Surface* copy =
+      block.copyFactor > 0 ? &texture.magnified->withFactor(block.copyFactor) : nullptr;
+  if (copy) attrPlanes[0] = toCopyColumns(pictureU, qPlane, texture, *copy, block.copyFactor);
+  const Sampler sampler = copy ? samplerOf(*copy, forceOpaque) : pictureSampler;
   const bool selfTextured = &texture == &dst;
   if (isEffect(plain, c, planned, selfTextured)) {
-    queueEffect(dst, s, zPlane, qPlane, attrPlanes, sampler, tex, planned, c.param, block);
+    queueEffect(dst, s, zPlane, qPlane, attrPlanes, sampler, tex, planned, c.param, block,
+                pictureSampler, pictureU, attrPlanes[1]);
     return;
   }
   // Before the depths can change: the queued effects skip the depth test on rows whose nearest
