@@ -329,28 +329,46 @@ struct TexelLines {
   HWY_INLINE bool fetchTwo(const Sampler& s, VI column, VI texelRow, V32& upper, V32& lower) const {
     const DI di;
     const hn::RebindToUnsigned<DI> du32;
-    if (s.width < static_cast<int>(hn::Lanes(di))) return false;
+    const int window = kWindowVectors * static_cast<int>(hn::Lanes(di));
+    if (s.width < window) return false;
     const VI top = hn::TableLookupLanes(texelRow, firstRow);
     const VI down = hn::Sub(texelRow, top);
-    VI base, index, unused;
-    if (!HWY_LIKELY(withinOneVector(column, column, base, index, unused) &&
-                    hn::AllTrue(du32, hn::Lt(hn::BitCast(du32, down), hn::Set(du32, 2u))))) {
-      return false;
-    }
+    const VI base =
+        hn::Min(hn::TableLookupLanes(column, firstColumn), hn::Set(di, s.width - window));
+    const VI index = hn::Sub(column, base);
+    // Unsigned, a lane left of the first column or above the top row is far out of range.
+    const auto inWindow =
+        hn::Lt(hn::BitCast(du32, index), hn::Set(du32, static_cast<uint32_t>(window)));
+    const auto inRows = hn::Lt(hn::BitCast(du32, down), hn::Set(du32, 2u));
+    if (!HWY_LIKELY(hn::AllTrue(du32, hn::And(inWindow, inRows)))) return false;
     const auto* pixels = reinterpret_cast<const int32_t*>(s.pixels);
     const int firstTop = hn::GetLane(top);
     const int32_t* row0 = pixels + static_cast<ptrdiff_t>(firstTop) * s.width + hn::GetLane(base);
     const int32_t* row1 = firstTop + 1 < s.height ? row0 + s.width : row0;
     const int32_t* row2 = firstTop + 2 < s.height ? row1 + s.width : row1;
-    const auto at = hn::IndicesFromVec(di, index);
-    const VI t0 = hn::TableLookupLanes(hn::LoadU(di, row0), at);
-    const VI t1 = hn::TableLookupLanes(hn::LoadU(di, row1), at);
-    const VI t2 = hn::TableLookupLanes(hn::LoadU(di, row2), at);
+    const VI t0 = fromWindow(row0, index), t1 = fromWindow(row1, index);
+    const VI t2 = fromWindow(row2, index);
     const auto lowerRow = hn::Eq(down, hn::Set(di, 1));
     upper = hn::BitCast(D32(), hn::IfThenElse(lowerRow, t1, t0));
     lower = hn::BitCast(D32(), hn::IfThenElse(lowerRow, t2, t1));
     return true;
   }
+
+  // How many vectors' width of columns fetchTwo reads from each row, and the texels of the
+  // columns `index` there. A copy's columns lie finer than the picture's, so a vector of samples
+  // spreads over more of them: AVX-512 picks lanes from two vectors in one permute.
+#if HWY_ARCH_X86 && (HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL)
+  static constexpr int kWindowVectors = 2;
+  static HWY_INLINE VI fromWindow(const int32_t* row, VI index) {
+    return VI{_mm512_permutex2var_epi32(_mm512_loadu_si512(row), index.raw,
+                                        _mm512_loadu_si512(row + hn::Lanes(DI())))};
+  }
+#else
+  static constexpr int kWindowVectors = 1;
+  static HWY_INLINE VI fromWindow(const int32_t* row, VI index) {
+    return hn::TableLookupLanes(hn::LoadU(DI(), row), hn::IndicesFromVec(DI(), index));
+  }
+#endif
 
   // filterPosition on every lane.
   static HWY_INLINE VI filterPositionV(VF x, VF last) {
