@@ -2,9 +2,10 @@
 // size, filtered between its four nearest texels. A soft picture small enough keeps, from the
 // moment it is loaded, copies two, four and eight times as fine along its rows, whose every texel
 // is the filter along the row at one of the halves, quarters or eighths between two texel
-// centres. A magnified effect reads the copy whose columns lie at most a pixel apart on the
-// screen or two (so that a vector of samples stays within a vector's width of them) and filters
-// only down its columns: the filter with its weights along the rows rounded down to that step.
+// centres. A magnified effect reads the finest copy whose columns still lie two pixels or more
+// apart on the screen (so that a vector of samples mostly stays within a vector's width of them)
+// and filters only down its columns: the filter with its weights along the rows rounded down to
+// that step.
 #pragma once
 #if !defined(VANTOREL_PLATFORM_INTERNAL)
 #error "internal to src/platform: other folders include platform/platform.h"

@@ -324,8 +324,8 @@ struct TexelLines {
   }
 
   // filteredDownAt's two texels of each lane (its column in its row and the row below), where
-  // the vector's columns lie within a vector's width and its rows in two neighbouring ones:
-  // three row loads and lane permutes. False elsewhere.
+  // the vector's columns lie within the window below and its rows in two neighbouring ones: three
+  // row loads and lane permutes. False elsewhere.
   HWY_INLINE bool fetchTwo(const Sampler& s, VI column, VI texelRow, V32& upper, V32& lower) const {
     const DI di;
     const hn::RebindToUnsigned<DI> du32;
