@@ -109,10 +109,16 @@ stopped_state() {
   done < "/proc/$1/status"
   return 0
 }
-# Starts the game and steps it, a moment at a time, until it has its quit handlers; true when it
-# was then still a single thread, i.e. had not begun to open its window (SDL starts threads of
-# its own). The game is left stopped. (Until the exec the child is a copy of this shell, with the
-# shell's own handlers.)
+# A pause of a millisecond with no process started: a read that times out on a FIFO held open at
+# both ends.
+mkfifo pause.fifo
+exec {pause_fd}<>pause.fifo
+# Starts the game and steps it, a millisecond at a time, until it has its quit handlers; true when
+# it was then still a single thread, i.e. had not begun to open its window (SDL starts threads of
+# its own; the handlers come about a tenth of a second before them). The game is left stopped.
+# (Until the exec the child is a copy of this shell, with the shell's own handlers.) Without the
+# pause the game ran only until the next stop came, which took from a few to two thousand steps a
+# start and minutes in all, by how busy the machine was.
 start_and_catch_before_window() {
   printf '%s' "$edited" > config.ini
   SDL_VIDEODRIVER=offscreen "$game" 2>stderr.txt &
@@ -123,6 +129,7 @@ start_and_catch_before_window() {
       return
     fi
     kill -CONT "$pid"
+    read -r -t 0.001 -u "$pause_fd" || true
   done
   fail "the game ended during start-up: $(cat stderr.txt)"
 }

@@ -4,7 +4,18 @@
 xvfb_log=$work/xvfb.log
 Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$xvfb_log" &
 xvfb_pid=$!
-trap 'kill "$xvfb_pid" 2>/dev/null; chmod -R u+w "$work"; rm -rf "$work"' EXIT
+# On the way out, also a game a failed check left running: one started with the offscreen driver
+# has no X connection to lose and would otherwise run on after the test.
+stop_session() {
+  local job
+  for job in $(jobs -p); do
+    [ "$job" = "$xvfb_pid" ] || kill -KILL "$job" 2>/dev/null
+  done
+  kill "$xvfb_pid" 2>/dev/null
+  chmod -R u+w "$work"
+  rm -rf "$work"
+}
+trap stop_session EXIT
 for _ in $(seq 100); do
   [ -s "$work/display" ] && break
   sleep 0.1
@@ -14,12 +25,12 @@ export DISPLAY=":$(head -n1 "$work/display")"
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 
 # The window of the game with process id $1, once it is shown and the game has its SIGTERM
-# handler (a loaded machine may take a while). The pointer is put in it, so that without a window
+# handler (a loaded machine may take a while: up to a minute). The pointer is put in it, so that without a window
 # manager the keyboard goes there. The focus is asked for with a time limit: with no window
 # manager, xdotool's --sync can wait for a focus change that never comes.
 game_window() {
   local pid=$1 window caught
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     kill -0 "$pid" 2>/dev/null || fail "the game ended by itself"
     caught=$(awk '/^SigCgt:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
     window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n1)
@@ -32,7 +43,7 @@ game_window() {
     fi
     sleep 0.1
   done
-  fail "no game window within 20 s"
+  fail "no game window within 60 s"
 }
 
 # Holds the keys $2... for $1 seconds, pressed in order and let go in reverse: the game reads the
