@@ -25,9 +25,9 @@ export DISPLAY=":$(head -n1 "$work/display")"
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 
 # The window of the game with process id $1, once it is shown and the game has its SIGTERM
-# handler (a loaded machine may take a while: up to a minute). The pointer is put in it, so that without a window
-# manager the keyboard goes there. The focus is asked for with a time limit: with no window
-# manager, xdotool's --sync can wait for a focus change that never comes.
+# handler (a loaded machine may take a while: up to a minute). The pointer is put in it, so that
+# without a window manager the keyboard goes there. The focus is asked for with a time limit: with
+# no window manager, xdotool's --sync can wait for a focus change that never comes.
 game_window() {
   local pid=$1 window caught
   for _ in $(seq 600); do
