@@ -15,7 +15,7 @@
 #include "platform/render/simd_dispatch.h"
 #include "platform/render/spans.h"
 // After highway.h, once per target.
-#include "platform/render/pixel_ops-inl.h"
+#include "platform/render/texel_fetch-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace platform {
