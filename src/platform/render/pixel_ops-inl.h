@@ -15,13 +15,9 @@
 
 #include <hwy/highway.h>
 
-#include <algorithm>
-#include <cstddef>
 #include <cstdint>
 
 #include "platform/render/context.h"
-#include "platform/render/simd_dispatch.h"
-#include "platform/render/spans.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace platform {

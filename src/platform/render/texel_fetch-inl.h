@@ -16,10 +16,14 @@
 #include <hwy/highway.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 
+#include "platform/render/context.h"
+#include "platform/render/simd_dispatch.h"
+#include "platform/render/spans.h"
 // The vector types and pixel arithmetic, once per target like this header.
 #include "platform/render/pixel_ops-inl.h"
-#include "platform/render/spans.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace platform {
