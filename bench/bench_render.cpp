@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "filter_cost.h"
 #include "platform/platform.h"
 #include "platform/render/magnified.h"
 #include "platform/render/render_state.h"
@@ -440,23 +441,44 @@ std::vector<uint32_t> skyPixels() {
   return p;
 }
 
-void BM_OursSmoke(benchmark::State& state) {
-  const auto src = puffPixels();
-  const auto base = skyPixels();
-  Ours ours(false, src, kPuffSide, kPuffSide);
-  startSmokeCamera();
-  SetDrawBlendMode(DX_BLENDMODE_ALPHA, kPuffWeight);
-  const auto squares = smokeSquares();
-  const unsigned short index[6] = {0, 1, 2, 0, 2, 3};
-  for (auto _ : state) {
-    refill(state, [&] {
-      ours.dst().pixels = base;
-      ours.dst().markAllDrawn();
-    });
-    for (const auto& q : squares) DrawPolygonIndexed3D(q.data(), 4, index, 2, ours.picture, TRUE);
-    platform::finishEffects();
-    benchmark::DoNotOptimize(ours.dst().pixels.data());
+// Our renderer's smoke: the fourteen squares over the sky, drawn and their queue finished.
+class OursSmoke {
+ public:
+  OursSmoke() : src_(puffPixels()), base_(skyPixels()), ours_(false, src_, kPuffSide, kPuffSide) {
+    startSmokeCamera();
+    SetDrawBlendMode(DX_BLENDMODE_ALPHA, kPuffWeight);
+    squares_ = smokeSquares();
   }
+  void refill() {
+    ours_.dst().pixels = base_;
+    ours_.dst().markAllDrawn();
+  }
+  void draw() {
+    const unsigned short index[6] = {0, 1, 2, 0, 2, 3};
+    for (const auto& q : squares_) DrawPolygonIndexed3D(q.data(), 4, index, 2, ours_.picture, TRUE);
+    platform::finishEffects();
+    benchmark::DoNotOptimize(ours_.dst().pixels.data());
+  }
+
+ private:
+  std::vector<uint32_t> src_, base_;
+  Ours ours_;
+  std::vector<std::array<VERTEX3D, 4>> squares_;
+};
+
+void BM_OursSmoke(benchmark::State& state) {
+  OursSmoke smoke;
+  for (auto _ : state) {
+    refill(state, [&] { smoke.refill(); });
+    smoke.draw();
+  }
+}
+
+// The same fourteen layers filtered and at the nearest texel by turns (filter_cost.h).
+void BM_OursSmokeFilterCost(benchmark::State& state) {
+  OursSmoke smoke;
+  filter_cost::byTurns(
+      state, [&](bool) { smoke.refill(); }, [&](bool) { smoke.draw(); });
 }
 
 // The squares' corners on the screen, found by the renderer's own projection.
@@ -599,6 +621,7 @@ BENCHMARK(BM_PixmanQuad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PixmanQuadFiltered)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SdlQuad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OursSmoke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OursSmokeFilterCost)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PixmanSmoke)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SdlSmoke)->Unit(benchmark::kMillisecond);
 

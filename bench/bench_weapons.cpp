@@ -7,6 +7,7 @@
 // empties the magazines nor lets the effects expire.
 #include <benchmark/benchmark.h>
 
+#include "filter_cost.h"
 #include "game_session.h"
 
 #include <algorithm>
@@ -223,6 +224,40 @@ void BM_SmokeSteadyEffects(benchmark::State& state) {
   state.counters["effects"] = static_cast<double>(recording.effectCount());
 }
 BENCHMARK(BM_SmokeSteadyEffects)->Unit(benchmark::kMicrosecond);
+
+// The steady smoke pass, and its effects alone, filtered and at the nearest texel by turns
+// (filter_cost.h): the figure of what the filter costs, with the medians of both.
+void BM_SmokeSteadyPassFilterCost(benchmark::State& state) {
+  ArmsGame game;
+  loadSteadySmoke(game);
+  filter_cost::byTurns(
+      state, [&](bool) { game.restore(); }, [&](bool) { game.pass(ArmsGame::firing()); });
+}
+BENCHMARK(BM_SmokeSteadyPassFilterCost)->Unit(benchmark::kMicrosecond);
+
+void BM_SmokeSteadyEffectsFilterCost(benchmark::State& state) {
+  ArmsGame game;
+  loadSteadySmoke(game);
+  // How each effect is sampled is settled when it is queued: one recording each way.
+  platform::EffectRecording filtered, nearest;
+  for (const bool filter : {true, false}) {
+    game.restore();
+    platform::setEffectFiltering(filter);
+    platform::recordEffects(filter ? &filtered : &nearest);
+    game.pass(ArmsGame::firing());
+    platform::recordEffects(nullptr);
+  }
+  platform::setEffectFiltering(true);
+  platform::Surface screen;
+  screen.width = 1024;
+  screen.height = 600;
+  screen.pixels.assign(static_cast<size_t>(screen.width) * screen.height, 0xFF304858u);
+  filter_cost::byTurns(
+      state, [](bool) {},
+      [&](bool filter) { platform::replayEffects(filter ? filtered : nearest, screen); });
+  state.counters["effects"] = static_cast<double>(filtered.effectCount());
+}
+BENCHMARK(BM_SmokeSteadyEffectsFilterCost)->Unit(benchmark::kMicrosecond);
 
 void BM_SmokeFullPass(benchmark::State& state) {
   ArmsGame game;

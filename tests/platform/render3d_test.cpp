@@ -605,7 +605,9 @@ Quad facingQuad(VECTOR centre, VECTOR eye, float h, bool squareToView, float u0,
 
 TEST_F(Render3dTest, BlendedEffectQuadsLeaveTheReferencePixels) {
   // Pictures of random colours are filtered at every pixel where magnified; the smooth ones are
-  // block-sampled, filtered or (the one with a magnified copy) on the copy.
+  // block-sampled, filtered or (the one with a magnified copy) on the copy. Every third round
+  // turns filtering off, as the benchmarks do to measure its cost: every effect at its nearest
+  // texel, the blocks as they were.
   const int textures[] = {makeSoftTexture(5, 3, 1), makeSoftTexture(64, 64, 2),
                           makeSmoothTexture(120, 120, Prepared::kMeasured),
                           makeSmoothTexture(120, 120, Prepared::kLoaded)};
@@ -615,6 +617,7 @@ TEST_F(Render3dTest, BlendedEffectQuadsLeaveTheReferencePixels) {
   };
   for (int round = 0; round < 12; ++round) {
     const bool squareToView = round == 0;  // 1 / w constant along every row
+    const bool filtering = round % 3 != 2;
     const VECTOR eye = squareToView ? VGet(0, 0, 0) : VGet(uniform(-200, 200), uniform(0, 300), 0);
     const float pitch = squareToView ? 0.0f : uniform(-0.5f, 0.5f);
     const float heading = squareToView ? 0.0f : uniform(-0.6f, 0.6f);
@@ -636,9 +639,10 @@ TEST_F(Render3dTest, BlendedEffectQuadsLeaveTheReferencePixels) {
                        k % 6 == 0 ? 255 : static_cast<int>(random() % 256)});
     }
     const int64_t best = platform::simdTargets().front();
-    const auto frame = [&](bool reference, bool helper, int64_t target) {
+    const auto frame = [&](bool reference, bool helper, int64_t target, bool filter) {
       platform::useReferenceKernels(reference);
       platform::useSimdTarget(target);
+      platform::setEffectFiltering(filter);
       if (!helper) platform::g_context.rows.stop();
       SetCameraPositionAndAngle(eye, pitch, heading, twist);
       ClearDrawScreen();
@@ -656,6 +660,7 @@ TEST_F(Render3dTest, BlendedEffectQuadsLeaveTheReferencePixels) {
         DrawPolygonIndexed3D(e.quad.vertex, 4, e.quad.index, 2, e.texture, TRUE);
       }
       const std::vector<uint32_t> pixels = back().pixels;  // the queue drawn
+      platform::setEffectFiltering(true);
       platform::useReferenceKernels(false);
       platform::useSimdTarget(best);
       platform::g_context.rows.start(platform::g_context.scratch.size());
@@ -663,15 +668,19 @@ TEST_F(Render3dTest, BlendedEffectQuadsLeaveTheReferencePixels) {
     };
     // The big quads' rows are shared with the helper thread, or drawn all by one thread, with
     // the loops of every instruction set compiled in that the processor runs.
-    const std::vector<uint32_t> expected = frame(true, false, best);
+    const std::vector<uint32_t> expected = frame(true, false, best, filtering);
+    if (!filtering) {
+      EXPECT_NE(expected, frame(true, false, best, true)) << "round " << round;
+    }
     std::vector<std::pair<bool, int64_t>> ways = {{false, best}};
     for (const int64_t target : platform::simdTargets()) ways.emplace_back(true, target);
     for (const auto& [helper, target] : ways) {
-      const std::vector<uint32_t> drawn = frame(false, helper, target);
+      const std::vector<uint32_t> drawn = frame(false, helper, target, filtering);
       size_t differing = 0;
       for (size_t i = 0; i < drawn.size(); ++i) differing += drawn[i] != expected[i] ? 1 : 0;
-      EXPECT_EQ(differing, 0u) << "round " << round << (helper ? " with" : " without")
-                               << " the helper thread, " << platform::simdTargetName(target);
+      EXPECT_EQ(differing, 0u) << "round " << round << (filtering ? "" : ", not filtered")
+                               << (helper ? " with" : " without") << " the helper thread, "
+                               << platform::simdTargetName(target);
     }
   }
 }

@@ -469,13 +469,15 @@ void bandOf(const TexturedSpan& t, const BandRow* band, const SpanLines* lines,
   for (int i = 0; i < count;) {
     int n = 1;
     while (i + n < count && sampleRows[i + n] == sampleRows[i]) ++n;
-    // Block samples are always filtered.
     if (how == Sampling::kFilteredDown) {
       blockRows<SquareToView, Weighted, Sampling::kFilteredDown>(s, t.block.anchor, lines[i],
                                                                  band + i, n, c);
-    } else {
+    } else if (how == Sampling::kFiltered) {
       blockRows<SquareToView, Weighted, Sampling::kFiltered>(s, t.block.anchor, lines[i], band + i,
                                                              n, c);
+    } else {  // filtering turned off for a measurement
+      blockRows<SquareToView, Weighted, Sampling::kNearest>(s, t.block.anchor, lines[i], band + i,
+                                                            n, c);
     }
     i += n;
   }

@@ -209,6 +209,17 @@ bool isEffect(bool plain, const Choice& c, const DepthUse& depth, bool selfTextu
 // magnification and how steep its picture shows at its `weight`, its samples measured from the
 // even column at or left of its leftmost corner. `blocks`: whether it may be block-sampled (a
 // blended effect showing its picture's coverage); otherwise only filtered.
+namespace {
+std::atomic<bool> g_effectFiltering{true};
+}  // namespace
+
+void setEffectFiltering(bool on) {
+  g_effectFiltering.store(on, std::memory_order_relaxed);
+}
+bool effectFiltering() {
+  return g_effectFiltering.load(std::memory_order_relaxed);
+}
+
 BlockSampling blockSamplingOf(const Setup& s, const ScreenVertex* const v[3],
                               const Surface& texture, bool blocks, uint32_t weight) {
   std::array<double, 3> u{}, w{};
@@ -217,14 +228,16 @@ BlockSampling blockSamplingOf(const Setup& s, const ScreenVertex* const v[3],
     w[i] = v[i]->attrOverW[1] / v[i]->invW * texture.height;
   }
   const double texelArea = std::abs((u[1] - u[0]) * (w[2] - w[0]) - (u[2] - u[0]) * (w[1] - w[0]));
-  const bool filtered = s.area >= kFilteredMagnification * texelArea;
+  const bool filtered = effectFiltering() && s.area >= kFilteredMagnification * texelArea;
   const int shownSteepness = static_cast<int>(texture.steepness * std::min(weight, 255u));
   const int height = blocks ? blockHeightFor(s.area, texelArea, shownSteepness) : 0;
   if (height == 0) return {-1, 0, filtered, 0};
   // Where a copy's steps stay unseen the blocks' do too: copies serve block-sampled effects.
-  const int copyFactor = texture.magnified ? copyFactorFor(s.area, texelArea, shownSteepness) : 0;
+  const bool filterBlocks = effectFiltering();
+  const int copyFactor =
+      filterBlocks && texture.magnified ? copyFactorFor(s.area, texelArea, shownSteepness) : 0;
   const double left = std::floor(std::min({s.px[0], s.px[1], s.px[2]}));
-  return {blockColumn(static_cast<int>(std::clamp(left, 0.0, 1048576.0))), height, true,
+  return {blockColumn(static_cast<int>(std::clamp(left, 0.0, 1048576.0))), height, filterBlocks,
           copyFactor};
 }
 

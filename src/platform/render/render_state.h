@@ -54,6 +54,12 @@ void recordEffects(EffectRecording* into);  // nullptr stops recording
 // the part that works down from the top the rest.
 void replayEffects(EffectRecording& recording, Surface& target, int bandsFromBottom = -1);
 
+// For measuring what the filter costs: while off, effects queued are sampled at their nearest
+// texel, in the same blocks, without the magnified copies (as before the filter). On unless a
+// benchmark turns it off between frames.
+void setEffectFiltering(bool on);
+bool effectFiltering();
+
 struct BlendState {
   int mode = 0;  // DX_BLENDMODE_*
   int param = 255;

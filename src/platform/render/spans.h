@@ -136,7 +136,7 @@ inline uint32_t Sampler::filteredDown(float u, float v) const {
 struct BlockSampling {
   int anchor = -1;        // -1: every pixel is sampled
   int height = 0;         // 2 or 4 rows a block
-  bool filtered = false;  // always where block-sampled
+  bool filtered = false;  // always where block-sampled, unless filtering is off
   int copyFactor = 0;     // filtered through the magnified copy this many times as fine; 0: none
   bool on() const { return anchor >= 0; }
   Sampling sampling() const {

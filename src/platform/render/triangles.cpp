@@ -222,6 +222,24 @@ void blockPixels(uint32_t* scratch, const uint32_t* zRow, int x0, int from, int 
   }
 }
 
+using BlockPixelsFn = void (*)(uint32_t*, const uint32_t*, int, int, int, const SpanLines&,
+                               const SpanLines&, int, const Sampler&);
+template <bool Test>
+BlockPixelsFn blockPixelsOf(Sampling how) {
+  switch (how) {
+    case Sampling::kFilteredDown:
+      return &blockPixels<Test, Sampling::kFilteredDown>;
+    case Sampling::kFiltered:
+      return &blockPixels<Test, Sampling::kFiltered>;
+    case Sampling::kNearest:  // filtering turned off for a measurement
+      break;
+  }
+  return &blockPixels<Test, Sampling::kNearest>;
+}
+BlockPixelsFn blockPixelsFor(Sampling how, bool test) {
+  return test ? blockPixelsOf<true>(how) : blockPixelsOf<false>(how);
+}
+
 void texturedSpan(const TexturedSpan& t, uint32_t* scratch, uint32_t* zRow, const DepthUse& depth,
                   int x0, int x1, int y) {
   if (t.block.on()) {  // an effect: plain, never writing depth
@@ -229,12 +247,8 @@ void texturedSpan(const TexturedSpan& t, uint32_t* scratch, uint32_t* zRow, cons
     const bool test =
         zRow && depth.test && (referenceKernels() || !nearerThanRow(l, zRow, x0, x1, y));
     const SpanLines sample = linesOf(t, t.block.anchor, blockRow(y, t.block.height));
-    const bool down = t.block.sampling() == Sampling::kFilteredDown;
-    const auto pixels = test ? (down ? &blockPixels<true, Sampling::kFilteredDown>
-                                     : &blockPixels<true, Sampling::kFiltered>)
-                             : (down ? &blockPixels<false, Sampling::kFilteredDown>
-                                     : &blockPixels<false, Sampling::kFiltered>);
-    pixels(scratch, zRow, x0, x0, x1, l, sample, t.block.anchor, *t.sampler);
+    blockPixelsFor(t.block.sampling(), test)(scratch, zRow, x0, x0, x1, l, sample, t.block.anchor,
+                                             *t.sampler);
     return;
   }
   const SpanLines l = linesOf(t, x0, y);
