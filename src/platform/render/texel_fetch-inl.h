@@ -13,6 +13,7 @@
 #error "internal to src/platform: other folders include platform/platform.h"
 #endif
 
+#include <hwy/cache_control.h>
 #include <hwy/highway.h>
 
 #include <algorithm>
@@ -267,6 +268,9 @@ struct TexelLines {
     const int32_t* row0 = pixels + static_cast<ptrdiff_t>(firstTop) * s.width + hn::GetLane(base);
     const int32_t* row1 = firstTop + 1 < s.height ? row0 + s.width : row0;
     const int32_t* row2 = firstTop + 2 < s.height ? row1 + s.width : row1;
+    // A copy is up to eight times as wide as its picture, too big for the nearest caches, and the
+    // next block row reads the row after these: it is asked for now, a block row ahead.
+    hwy::Prefetch(firstTop + 3 < s.height ? row2 + s.width : row2);
     const VI t0 = fromWindow(row0, index), t1 = fromWindow(row1, index);
     const VI t2 = fromWindow(row2, index);
     const auto lowerRow = hn::Eq(down, hn::Set(di, 1));
