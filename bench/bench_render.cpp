@@ -14,7 +14,7 @@
 #include <cstring>
 #include <vector>
 
-#include "filter_cost.h"
+#include "by_turns.h"
 #include "platform/platform.h"
 #include "platform/render/magnified.h"
 #include "platform/render/render_state.h"
@@ -474,10 +474,10 @@ void BM_OursSmoke(benchmark::State& state) {
   }
 }
 
-// The same fourteen layers filtered and at the nearest texel by turns (filter_cost.h).
+// The same fourteen layers filtered and at the nearest texel by turns (by_turns.h).
 void BM_OursSmokeFilterCost(benchmark::State& state) {
   OursSmoke smoke;
-  filter_cost::byTurns(
+  by_turns::filterCost(
       state, [&](bool) { smoke.refill(); }, [&](bool) { smoke.draw(); });
 }
 

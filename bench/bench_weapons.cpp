@@ -7,17 +7,20 @@
 // empties the magazines nor lets the effects expire.
 #include <benchmark/benchmark.h>
 
-#include "filter_cost.h"
+#include "by_turns.h"
 #include "game_session.h"
 
 #include <algorithm>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "fighter/fighter.h"
 #include "frame/frame.h"
 #include "input/input_state.h"
 #include "platform/platform.h"
 #include "platform/render/render_state.h"
+#include "platform/render/simd.h"
 #include "settings/config.h"
 #include "weapons/arms.h"
 
@@ -226,14 +229,40 @@ void BM_SmokeSteadyEffects(benchmark::State& state) {
 BENCHMARK(BM_SmokeSteadyEffects)->Unit(benchmark::kMicrosecond);
 
 // The steady smoke pass, and its effects alone, filtered and at the nearest texel by turns
-// (filter_cost.h): the figure of what the filter costs, with the medians of both.
+// (by_turns.h): the figure of what the filter costs, with the medians of both.
 void BM_SmokeSteadyPassFilterCost(benchmark::State& state) {
   ArmsGame game;
   loadSteadySmoke(game);
-  filter_cost::byTurns(
+  by_turns::filterCost(
       state, [&](bool) { game.restore(); }, [&](bool) { game.pass(ArmsGame::firing()); });
 }
 BENCHMARK(BM_SmokeSteadyPassFilterCost)->Unit(benchmark::kMicrosecond);
+
+// The steady smoke pass with the loops of every VANTOREL_SIMD value this processor runs by turns
+// (by_turns.h), best first: "avx2_x" and the like are each one's time over the best one's.
+void BM_SmokeSteadyPassTargets(benchmark::State& state) {
+  ArmsGame game;
+  loadSteadySmoke(game);
+  // Each name once, for the best target it allows, as VANTOREL_SIMD picks (one-lane code is
+  // "portable" too, below the 128-bit one).
+  std::vector<int64_t> targets;
+  std::vector<std::string> names;
+  for (const int64_t target : platform::simdTargets()) {
+    const std::string name = platform::simdTargetName(target);
+    if (std::find(names.begin(), names.end(), name) != names.end()) continue;
+    targets.push_back(target);
+    names.push_back(name);
+  }
+  by_turns::measure(
+      state, names,
+      [&](size_t i) {
+        platform::useSimdTarget(targets[i]);
+        game.restore();
+      },
+      [&](size_t) { game.pass(ArmsGame::firing()); });
+  platform::useSimdTarget(targets.front());
+}
+BENCHMARK(BM_SmokeSteadyPassTargets)->Unit(benchmark::kMicrosecond);
 
 void BM_SmokeSteadyEffectsFilterCost(benchmark::State& state) {
   ArmsGame game;
@@ -252,7 +281,7 @@ void BM_SmokeSteadyEffectsFilterCost(benchmark::State& state) {
   screen.width = 1024;
   screen.height = 600;
   screen.pixels.assign(static_cast<size_t>(screen.width) * screen.height, 0xFF304858u);
-  filter_cost::byTurns(
+  by_turns::filterCost(
       state, [](bool) {},
       [&](bool filter) { platform::replayEffects(filter ? filtered : nearest, screen); });
   state.counters["effects"] = static_cast<double>(filtered.effectCount());

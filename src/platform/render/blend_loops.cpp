@@ -86,9 +86,6 @@ HWY_INLINE V32 mixOpaque(V32 s, V32 dst, V16 a) {
   return hn::Or(hn::BitCast(d, out), hn::Set(d, kOpaque));
 }
 
-// The row loops' bodies are lambdas, which the compiler would otherwise call where they are big.
-#define VANTOREL_INLINE __attribute__((always_inline))
-
 // Vectors tested together for a run of clear or solid source pixels: with narrow vectors a test
 // a vector costs as much as the work it saves, and a test a group of sixteen pixels or more does
 // not.

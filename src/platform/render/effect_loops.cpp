@@ -232,7 +232,7 @@ HWY_INLINE V32 overOpaqueFrom(const Source& s, V32 dst, const Constants& c) {
   const V32 blueRed = hn::Xor(hn::And(dst, c.lowBytes), s.blueRed);
   const V32 greenAlpha =
       hn::Xor(hn::BitCast(d, hn::ShiftRight<8>(hn::BitCast(d16, dst))), s.greenAlpha);
-  const auto mix = [&](V32 pairs) {
+  const auto mix = [&](V32 pairs) VANTOREL_INLINE {
     // Flipping the sign bit adds the 128 * 255 back and div255's rounding 128 with it.
     const V16 sum = hn::Xor(mulAddPairs(s.weights, hn::BitCast(d16, pairs)), c.signBit);
     return hn::BitCast(d, hn::MulHigh(sum, c.c257));
@@ -475,7 +475,8 @@ void bandOf(const TexturedSpan& t, const BandRow* band, const SpanLines* lines,
     } else if (how == Sampling::kFiltered) {
       blockRows<SquareToView, Weighted, Sampling::kFiltered>(s, t.block.anchor, lines[i], band + i,
                                                              n, c);
-    } else {  // filtering turned off for a measurement
+    } else {
+      // Filtering turned off for a measurement: the loops of a build without the filter.
       blockRows<SquareToView, Weighted, Sampling::kNearest>(s, t.block.anchor, lines[i], band + i,
                                                             n, c);
     }

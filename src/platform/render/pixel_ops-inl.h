@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "platform/render/context.h"
+#include "platform/render/simd_dispatch.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace platform {

@@ -15,6 +15,11 @@
 #define VANTOREL_SIZELESS_VECTORS \
   ((HWY_TARGET & (HWY_SVE | HWY_SVE2 | HWY_SVE_256 | HWY_SVE2_128 | HWY_RVV)) != 0)
 
+// The vector loops' bodies and helpers are often lambdas, which the compiler would otherwise call
+// where they are big: a call in a loop costs its vector values their registers (the portable
+// target's, held in memory, most of all).
+#define VANTOREL_INLINE __attribute__((always_inline))
+
 namespace platform {
 
 // HWY_EXPORT's table: the initialising entry, one entry per dynamic target in the order of their

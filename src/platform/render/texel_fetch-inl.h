@@ -197,7 +197,7 @@ struct TexelLines {
     V32 topLeft, topRight, belowLeft, belowRight;
     fetchFour(s, column, right, texelRow, below, topLeft, topRight, belowLeft, belowRight);
     // Down each column, then across, the channels kept apart in between.
-    const auto mix = [&](VS16 (*channels)(V32)) {
+    const auto mix = [&](VS16 (*channels)(V32)) VANTOREL_INLINE {
       return lerpChannels(lerpChannels(channels(topLeft), channels(belowLeft), fy),
                           lerpChannels(channels(topRight), channels(belowRight), fy), fx);
     };
@@ -412,7 +412,7 @@ struct TexelLines {
         const VI r0 = hn::LoadU(di, row0), r1 = hn::LoadU(di, row1), r2 = hn::LoadU(di, row2);
         const auto lowerRow = hn::Eq(down, hn::Set(di, 1));
         // A lane's upper row is the top one or the next, its lower one the next after that.
-        const auto pick = [&](VI x, V32& upper, V32& lower) {
+        const auto pick = [&](VI x, V32& upper, V32& lower) VANTOREL_INLINE {
           const auto at = hn::IndicesFromVec(di, x);
           const VI t0 = hn::TableLookupLanes(r0, at), t1 = hn::TableLookupLanes(r1, at);
           const VI t2 = hn::TableLookupLanes(r2, at);
@@ -426,7 +426,7 @@ struct TexelLines {
     }
     const VI width = hn::Set(di, s.width);
     const VI topAt = hn::Mul(texelRow, width), belowAt = hn::Mul(below, width);
-    const auto gather = [&](VI rowAt, VI x) {
+    const auto gather = [&](VI rowAt, VI x) VANTOREL_INLINE {
       return hn::BitCast(d, hn::GatherIndex(di, pixels, hn::Add(rowAt, x)));
     };
     topLeft = gather(topAt, column);
