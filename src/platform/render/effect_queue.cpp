@@ -205,10 +205,6 @@ bool isEffect(bool plain, const Choice& c, const DepthUse& depth, bool selfTextu
   return blendedEffect(plain, c, depth) && !selfTextured && !referenceKernels();
 }
 
-// How a magnified effect is sampled (see BlockSampling): its blocks' height by its
-// magnification and how steep its picture shows at its `weight`, its samples measured from the
-// even column at or left of its leftmost corner. `blocks`: whether it may be block-sampled (a
-// blended effect showing its picture's coverage); otherwise only filtered.
 namespace {
 std::atomic<bool> g_effectFiltering{true};
 }  // namespace
@@ -220,6 +216,10 @@ bool effectFiltering() {
   return g_effectFiltering.load(std::memory_order_relaxed);
 }
 
+// How a magnified effect is sampled (see BlockSampling): its blocks' height by its
+// magnification and how steep its picture shows at its `weight`, its samples measured from the
+// even column at or left of its leftmost corner. `blocks`: whether it may be block-sampled (a
+// blended effect showing its picture's coverage); otherwise only filtered.
 BlockSampling blockSamplingOf(const Setup& s, const ScreenVertex* const v[3],
                               const Surface& texture, bool blocks, uint32_t weight) {
   std::array<double, 3> u{}, w{};
