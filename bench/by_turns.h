@@ -55,22 +55,21 @@ void measure(benchmark::State& state, const std::vector<std::string>& names, Set
   }
 }
 
-// What filtering the effects costs: the drawing with them filtered and at their nearest texel
-// (the same blocks, no magnified copies); "nearest_x" is the nearest's time over the filtered
-// one's, and `filter_cost` its inverse, filtered over nearest.
+// What filtering the effects costs: the drawing with them at their nearest texel (the same
+// blocks, no magnified copies) and filtered; `filter_cost` is filtered over nearest.
 template <class SetUp, class Draw>
 void filterCost(benchmark::State& state, SetUp setUp, Draw draw) {
-  const auto filteredOf = [](size_t i) { return i == 0; };
+  const auto filteredOf = [](size_t i) { return i == 1; };
   measure(
-      state, {"filtered", "nearest"},
+      state, {"nearest", "filtered"},
       [&](size_t i) {
         platform::setEffectFiltering(filteredOf(i));
         setUp(filteredOf(i));
       },
       [&](size_t i) { draw(filteredOf(i)); });
   platform::setEffectFiltering(true);
-  const double nearest = state.counters["nearest_x"];
-  state.counters["filter_cost"] = nearest > 0.0 ? 1.0 / nearest : 0.0;
+  state.counters["filter_cost"] = state.counters["filtered_x"];
+  state.counters.erase("filtered_x");
 }
 
 }  // namespace by_turns

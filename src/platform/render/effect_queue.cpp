@@ -228,16 +228,16 @@ BlockSampling blockSamplingOf(const Setup& s, const ScreenVertex* const v[3],
     w[i] = v[i]->attrOverW[1] / v[i]->invW * texture.height;
   }
   const double texelArea = std::abs((u[1] - u[0]) * (w[2] - w[0]) - (u[2] - u[0]) * (w[1] - w[0]));
-  const bool filtered = effectFiltering() && s.area >= kFilteredMagnification * texelArea;
+  const bool filtering = effectFiltering();
+  const bool filtered = filtering && s.area >= kFilteredMagnification * texelArea;
   const int shownSteepness = static_cast<int>(texture.steepness * std::min(weight, 255u));
   const int height = blocks ? blockHeightFor(s.area, texelArea, shownSteepness) : 0;
   if (height == 0) return {-1, 0, filtered, 0};
   // Where a copy's steps stay unseen the blocks' do too: copies serve block-sampled effects.
-  const bool filterBlocks = effectFiltering();
   const int copyFactor =
-      filterBlocks && texture.magnified ? copyFactorFor(s.area, texelArea, shownSteepness) : 0;
+      filtering && texture.magnified ? copyFactorFor(s.area, texelArea, shownSteepness) : 0;
   const double left = std::floor(std::min({s.px[0], s.px[1], s.px[2]}));
-  return {blockColumn(static_cast<int>(std::clamp(left, 0.0, 1048576.0))), height, filterBlocks,
+  return {blockColumn(static_cast<int>(std::clamp(left, 0.0, 1048576.0))), height, filtering,
           copyFactor};
 }
 
