@@ -243,6 +243,8 @@ void rasterLine(Surface& dst, const ScreenVertex& a, const ScreenVertex& b, uint
 // Triangles: Sutherland-Hodgman against the six planes and a fan over what is left (rasterized
 // in triangles.cpp).
 // ---------------------------------------------------------------------------------------------
+// Exactly, a triangle gains at most one vertex a plane; in floats a vertex made on one plane can
+// land a hair outside an earlier one, so a sliver can gain more. Such a polygon is not drawn.
 int clipPolygon(std::array<ClipVertex, kMaxClipped>& poly, int count) {
   std::array<ClipVertex, kMaxClipped> out;
   for (int p = 0; p < kPlanes && count > 0; ++p) {
@@ -252,8 +254,10 @@ int clipPolygon(std::array<ClipVertex, kMaxClipped>& poly, int count) {
       const ClipVertex& next = poly[(i + 1) % count];
       const double dc = planeDistance(cur, p);
       const double dn = planeDistance(next, p);
+      const bool crosses = (dc >= 0.0) != (dn >= 0.0);
+      if (n + (dc >= 0.0 ? 1 : 0) + (crosses ? 1 : 0) > kMaxClipped) return 0;
       if (dc >= 0.0) out[n++] = cur;
-      if ((dc >= 0.0) != (dn >= 0.0)) out[n++] = lerp(cur, next, dc / (dc - dn));
+      if (crosses) out[n++] = lerp(cur, next, dc / (dc - dn));
     }
     std::copy_n(out.begin(), n, poly.begin());
     count = n;
