@@ -114,11 +114,24 @@ HWY_INLINE V16 mulAddPairs(V16 weights, V16 pairs) {
 #endif
 }
 
-// Pins a loop constant in a register: without it the compiler reads some of them from memory, or
-// builds them afresh, in every pass of a loop.
+// The x86 targets, whose vectors are one register each (the emulated target's are arrays). Set
+// again for every target this file is compiled for.
+#undef VANTOREL_X86_REGISTERS
+#if HWY_ARCH_X86 && (defined(__GNUC__) || defined(__clang__)) &&                    \
+    (HWY_TARGET == HWY_SSSE3 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_AVX2 || \
+     HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL)
+#define VANTOREL_X86_REGISTERS 1
+#else
+#define VANTOREL_X86_REGISTERS 0
+#endif
+
+// Hides a loop constant's value from the compiler, which then keeps it (in a register, or on the
+// stack where registers run short, read from there as an operand) in place of building it afresh
+// from a general register in every pass of a loop: three steps, through the one port that moves
+// values between the two kinds of register.
 template <class V>
 HWY_INLINE void keepInRegister(V& v) {
-#if HWY_ARCH_X86 && (defined(__GNUC__) || defined(__clang__))
+#if VANTOREL_X86_REGISTERS
   __asm__("" : "+v"(v.raw));
 #else
   (void)v;
@@ -155,10 +168,11 @@ struct Constants {
     lanePixels = hn::ConvertTo(DF(), hn::Iota(DI(), 0));
   }
 
-  // Pins them in registers for the loops that follow, where there are registers enough for them
-  // and the loops' own values (AVX-512's 32).
+  // Keeps them for the loops that follow. AVX-512's 32 registers hold them all; AVX2 and SSE4
+  // read some from the stack, which costs less than GCC's rebuilding them in every pass (the
+  // steady smoke pass took 1.27 to 1.30 times AVX-512's time on AVX2 that way, 1.20 kept).
   HWY_INLINE void keep() {
-#if HWY_ARCH_X86 && (HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL)
+#if VANTOREL_X86_REGISTERS
     for (V32* v : {&alphaBits, &forceOpaque, &byteBias, &lowBytes, &highBytes, &spreadAlpha}) {
       keepInRegister(*v);
     }
