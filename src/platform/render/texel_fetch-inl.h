@@ -72,6 +72,16 @@ HWY_INLINE VF pixelNumbers(int first) {
   return hn::Add(hn::ConvertTo(df, hn::Iota(DI(), 0)), hn::Set(df, static_cast<float>(first)));
 }
 
+// The bits of each lane of x at or above `limit`, a power of two (a vector's lanes, or two):
+// none where the lane, read unsigned, lies below it. One step, where an unsigned comparison
+// takes three on x86 below AVX-512.
+HWY_INLINE VI bitsFrom(VI x, int limit) {
+  return hn::AndNot(hn::Set(DI(), limit - 1), x);
+}
+HWY_INLINE bool noBitsSet(VI bits) {
+  return hn::AllTrue(DI(), hn::Eq(bits, hn::Zero(DI())));
+}
+
 // Sampler's lerpTexels on vectors. Each channel has a 16-bit lane of its own (Channels: blue and
 // red in `low`, green and alpha in `high`), and a weight f comes as f * 128 in every lane of its
 // pixel (weightsOf): then a + (b - a) f / 256, rounded as lerpTexels rounds, is a rounding high
@@ -114,7 +124,7 @@ constexpr int kMixedColumns = 512;
 template <bool SquareToView>
 struct TexelLines {
   VF q, dq, u, du, v, dv, spanW, lastU, lastV;
-  VI spanRow, lastBase;
+  VI spanRow, lastBase, lastWindowBase;
   // Square to the view: the span's filtered texel row, the one below and its weight (filteredAt).
   int filterRow, filterBelow;
   VS16 filterWeight;
@@ -133,6 +143,7 @@ struct TexelLines {
         lastV(hn::Set(DF(), s.lastV)),
         spanRow(hn::Set(DI(), firstTexelRow(l, s))),
         lastBase(hn::Set(DI(), s.width - static_cast<int>(hn::Lanes(DI())))),
+        lastWindowBase(hn::Set(DI(), s.width - kWindowVectors * static_cast<int>(hn::Lanes(DI())))),
         filterRow(filterPosition(l.v * wAt(l, 0.0f), s.lastV) >> 8),
         filterBelow(std::min(filterRow + 1, s.height - 1)),
         filterWeight(hn::Set(
@@ -167,7 +178,8 @@ struct TexelLines {
 
   // Sampler::filtered on every lane: each position's texel centres at or before it and the ones
   // after, weighted by its fractions (fixed point, 8 bits), the picture's edge texels repeated.
-  // Square to the view, `mixed` (when given) holds the span's weighed columns (mixRow).
+  // Square to the view, `mixed` (when given) holds the span's weighed columns (mixRow). Like
+  // texelsAt, without forceOpaque: the loops add it where they blend or store.
   HWY_INLINE hn::Vec<D32> filteredAt(VF k, const Sampler& s,
                                      const MixedRow* mixed = nullptr) const {
     const DF df;
@@ -178,14 +190,13 @@ struct TexelLines {
     const VI column = hn::ShiftRight<8>(fu);
     const VI right = hn::Min(hn::Add(column, one), hn::Set(di, s.width - 1));
     const VS16 fx = weightsOf(fu);
-    const V32 opaque = hn::Set(D32(), s.forceOpaque);
     if constexpr (SquareToView) {
       // One texel row and weight for the whole span: its two rows are weighed where they are
       // loaded, and each lane takes its pair from them.
       V32 leftMix, rightMix;
       if ((mixed && HWY_LIKELY(fromMixedRow(*mixed, column, right, leftMix, rightMix))) ||
           fetchMixedRows(s, column, right, leftMix, rightMix)) {
-        return hn::Or(lerpTexelsV(leftMix, rightMix, fx), opaque);
+        return lerpTexelsV(leftMix, rightMix, fx);
       }
     }
     // Square to the view, the span's own row and weight (fv is left unused).
@@ -201,28 +212,27 @@ struct TexelLines {
       return lerpChannels(lerpChannels(channels(topLeft), channels(belowLeft), fy),
                           lerpChannels(channels(topRight), channels(belowRight), fy), fx);
     };
-    return hn::Or(texelsOfChannels(mix(&lowChannels), mix(&highChannels)), opaque);
+    return texelsOfChannels(mix(&lowChannels), mix(&highChannels));
   }
 
   // Sampler::filteredDown on every lane: on a picture filtered along its rows already (a
   // magnified copy), each position's column, weighed down between the rows whose centres lie
   // nearest. Square to the view, `mixed` (when given) holds the span's weighed columns (mixRow).
+  // Without forceOpaque, like filteredAt.
   HWY_INLINE hn::Vec<D32> filteredDownAt(VF k, const Sampler& s,
                                          const MixedRow* mixed = nullptr) const {
     const DF df;
     const DI di;
     const VF w = SquareToView ? spanW : hn::Div(hn::Set(df, 1.0f), lineAt(q, dq, k));
     const VI column = texelOf(holdWithinV(hn::Mul(lineAt(u, du, k), w), lastU));
-    const V32 opaque = hn::Set(D32(), s.forceOpaque);
     if constexpr (SquareToView) {
       V32 mix, unused;
       if ((mixed && HWY_LIKELY(fromMixedRow(*mixed, column, column, mix, unused))) ||
           fetchMixedRows(s, column, column, mix, unused)) {
-        return hn::Or(mix, opaque);
+        return mix;
       }
-      return hn::Or(lerpTexelsV(gatherAt(s, hn::Set(di, filterRow), column),
-                                gatherAt(s, hn::Set(di, filterBelow), column), filterWeight),
-                    opaque);
+      return lerpTexelsV(gatherAt(s, hn::Set(di, filterRow), column),
+                         gatherAt(s, hn::Set(di, filterBelow), column), filterWeight);
     } else {
       const VI fv = filterPositionV(hn::Mul(lineAt(v, dv, k), w), lastV);
       const VI texelRow = hn::ShiftRight<8>(fv);
@@ -232,7 +242,7 @@ struct TexelLines {
         upper = gatherAt(s, texelRow, column);
         lower = gatherAt(s, below, column);
       }
-      return hn::Or(lerpTexelsV(upper, lower, weightsOf(fv)), opaque);
+      return lerpTexelsV(upper, lower, weightsOf(fv));
     }
   }
 
@@ -250,19 +260,14 @@ struct TexelLines {
   // row loads and lane permutes. False elsewhere.
   HWY_INLINE bool fetchTwo(const Sampler& s, VI column, VI texelRow, V32& upper, V32& lower) const {
     const DI di;
-    const hn::RebindToUnsigned<DI> du32;
     const int window = kWindowVectors * static_cast<int>(hn::Lanes(di));
     if (s.width < window) return false;
     const VI top = hn::TableLookupLanes(texelRow, firstRow);
     const VI down = hn::Sub(texelRow, top);
-    const VI base =
-        hn::Min(hn::TableLookupLanes(column, firstColumn), hn::Set(di, s.width - window));
+    const VI base = hn::Min(hn::TableLookupLanes(column, firstColumn), lastWindowBase);
     const VI index = hn::Sub(column, base);
-    // Unsigned, a lane left of the first column or above the top row is far out of range.
-    const auto inWindow =
-        hn::Lt(hn::BitCast(du32, index), hn::Set(du32, static_cast<uint32_t>(window)));
-    const auto inRows = hn::Lt(hn::BitCast(du32, down), hn::Set(du32, 2u));
-    if (!HWY_LIKELY(hn::AllTrue(du32, hn::And(inWindow, inRows)))) return false;
+    // Read unsigned, a lane left of the first column or above the top row is far out of range.
+    if (!HWY_LIKELY(noBitsSet(hn::Or(bitsFrom(index, window), bitsFrom(down, 2))))) return false;
     const auto* pixels = reinterpret_cast<const int32_t*>(s.pixels);
     const int firstTop = hn::GetLane(top);
     const int32_t* row0 = pixels + static_cast<ptrdiff_t>(firstTop) * s.width + hn::GetLane(base);
@@ -302,22 +307,32 @@ struct TexelLines {
   }
   // A fixed-point position's weight (its fraction) times 128 in both 16-bit halves of its lane.
   static HWY_INLINE VS16 weightsOf(VI position) {
+#if HWY_TARGET == HWY_EMU128
+    // The emulation looks bytes up one at a time; shifts give the same weights.
     const VI weight = hn::ShiftLeft<7>(hn::And(position, hn::Set(DI(), 255)));
     return hn::BitCast(DS16(), hn::Or(weight, hn::ShiftLeft<16>(weight)));
+#else
+    // The fraction, the position's low byte, into the high byte of both halves (0x80 picks 0),
+    // then halved: two steps in place of four. Byte lookups stay within 128-bit blocks.
+    const hn::Repartition<uint8_t, DI> d8;
+    alignas(16) static constexpr uint8_t kFractionHigh[16] = {0x80, 0, 0x80, 0, 0x80, 4,  0x80, 4,
+                                                              0x80, 8, 0x80, 8, 0x80, 12, 0x80, 12};
+    const auto spread =
+        hn::TableLookupBytesOr0(hn::BitCast(d8, position), hn::LoadDup128(d8, kFractionHigh));
+    return hn::BitCast(DS16(), hn::ShiftRight<1>(hn::BitCast(D16(), spread)));
+#endif
   }
 
   // The lanes of each sample's column and the one right of it in the vector's width of columns
   // from `first` (the vector's first column, held to the picture); false where some lie beyond.
   HWY_INLINE bool withinOneVector(VI column, VI right, VI& first, VI& left, VI& rightIndex) const {
     const DI di;
-    const hn::RebindToUnsigned<DI> du32;
     first = hn::Min(hn::TableLookupLanes(column, firstColumn), lastBase);
     left = hn::Sub(column, first);
     rightIndex = hn::Sub(right, first);
-    // Unsigned, a lane left of the first column is far out of range.
-    const auto lanesOut = hn::Set(du32, static_cast<uint32_t>(hn::Lanes(di)));
-    return hn::AllTrue(du32, hn::And(hn::Lt(hn::BitCast(du32, left), lanesOut),
-                                     hn::Lt(hn::BitCast(du32, rightIndex), lanesOut)));
+    // Read unsigned, a lane left of the first column is far out of range.
+    const int lanes = static_cast<int>(hn::Lanes(di));
+    return noBitsSet(hn::Or(bitsFrom(left, lanes), bitsFrom(rightIndex, lanes)));
   }
   // Each lane's left and right texel, taken from a vector of columns weighed down already.
   static HWY_INLINE void pickPair(VI mixed, VI left, VI rightIndex, V32& leftMix, V32& rightMix) {
@@ -394,7 +409,6 @@ struct TexelLines {
                             V32& topLeft, V32& topRight, V32& belowLeft, V32& belowRight) const {
     const DI di;
     const D32 d;
-    const hn::RebindToUnsigned<DI> du32;
     const int lanes = static_cast<int>(hn::Lanes(di));
     const auto* pixels = reinterpret_cast<const int32_t*>(s.pixels);
     if (s.width >= lanes) {
@@ -403,7 +417,7 @@ struct TexelLines {
       const VI down = hn::Sub(texelRow, top);
       // Laid out as the likely way: GCC otherwise moves the loads out of the loop's line.
       if (HWY_LIKELY(withinOneVector(column, right, base, left, rightIndex) &&
-                     hn::AllTrue(du32, hn::Lt(hn::BitCast(du32, down), hn::Set(du32, 2u))))) {
+                     noBitsSet(bitsFrom(down, 2)))) {
         const int firstTop = hn::GetLane(top);
         const int32_t* row0 =
             pixels + static_cast<ptrdiff_t>(firstTop) * s.width + hn::GetLane(base);
@@ -440,21 +454,17 @@ struct TexelLines {
   template <bool Every>
   HWY_INLINE VI fetch(const Sampler& s, VI column, VI texelRow, hn::Mask<DI> pass) const {
     const DI di;
-    const hn::RebindToUnsigned<DI> du32;
     const int lanes = static_cast<int>(hn::Lanes(di));
     const auto* pixels = reinterpret_cast<const int32_t*>(s.pixels);
     if (s.width >= lanes) {
       const VI base = hn::Min(hn::TableLookupLanes(column, firstColumn), lastBase);
       const VI top = SquareToView ? spanRow : hn::TableLookupLanes(texelRow, firstRow);
       const VI index = hn::Sub(column, base);
-      // Unsigned, a lane left of the first or above the top row is far out of range.
-      auto near = hn::RebindMask(
-          di, hn::Lt(hn::BitCast(du32, index), hn::Set(du32, static_cast<uint32_t>(lanes))));
       const VI down = hn::Sub(texelRow, top);
-      if constexpr (!SquareToView) {
-        near =
-            hn::And(near, hn::RebindMask(di, hn::Lt(hn::BitCast(du32, down), hn::Set(du32, 2u))));
-      }
+      // Read unsigned, a lane left of the first or above the top row is far out of range.
+      const VI far =
+          SquareToView ? bitsFrom(index, lanes) : hn::Or(bitsFrom(index, lanes), bitsFrom(down, 2));
+      const auto near = hn::Eq(far, hn::Zero(di));
       if (Every ? hn::AllTrue(di, near) : hn::AllFalse(di, hn::AndNot(near, pass))) {
         // Lanes outside `near` are not wanted: any index in range serves them.
         const auto lookup = hn::IndicesFromVec(di, Every ? index : hn::IfThenElseZero(near, index));
