@@ -37,11 +37,20 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 // holdWithin on every lane, written as the scalar one so that NaN holds at 0 on every target.
 HWY_INLINE VF holdWithinV(VF x, VF last) {
-  const VF zero = hn::Zero(DF());
-#if HWY_ARCH_X86
+#if HWY_TARGET == HWY_EMU128
+  // The emulation's min and max test every lane for NaN one at a time; the scalar comparisons,
+  // lane by lane, become the baseline processor's own vector steps.
+  VF held;
+  for (size_t i = 0; i < hn::Lanes(DF()); ++i) {
+    const float low = x.raw[i] > 0.0f ? x.raw[i] : 0.0f;
+    held.raw[i] = low < last.raw[i] ? low : last.raw[i];
+  }
+  return held;
+#elif HWY_ARCH_X86
   // x86's max and min return their second operand where either is NaN: the same lanes.
-  return hn::Min(hn::Max(x, zero), last);
+  return hn::Min(hn::Max(x, hn::Zero(DF())), last);
 #else
+  const VF zero = hn::Zero(DF());
   const VF low = hn::IfThenElse(hn::Gt(x, zero), x, zero);
   return hn::IfThenElse(hn::Lt(low, last), low, last);
 #endif
@@ -56,6 +65,12 @@ HWY_INLINE VI texelOf(VF held) {
   return VI{_mm256_cvttps_epi32(held.raw)};
 #elif HWY_ARCH_X86 && (HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3)
   return VI{_mm_cvttps_epi32(held.raw)};
+#elif HWY_TARGET == HWY_EMU128
+  // Held positions lie well within the int range: the plain conversion, which the baseline
+  // processor does a vector at a time, in place of the emulation's lane-by-lane range checks.
+  VI column;
+  for (size_t i = 0; i < hn::Lanes(DI()); ++i) column.raw[i] = static_cast<int32_t>(held.raw[i]);
+  return column;
 #else
   return hn::ConvertTo(DI(), held);
 #endif
@@ -99,7 +114,21 @@ HWY_INLINE V32 texelsOfChannels(VS16 low, VS16 high) {
                      hn::Or(hn::BitCast(D16(), low), hn::ShiftLeft<8>(hn::BitCast(D16(), high))));
 }
 HWY_INLINE VS16 lerpChannels(VS16 a, VS16 b, VS16 f) {
+#if HWY_TARGET == HWY_EMU128
+  // The emulation's rounding high multiply widens every lane; channels of 0 to 255 weighed as
+  // (a (256 - f) + b f + 128) / 256, the same sum a 256 + (b - a) f + 128, stay below 2^16 in
+  // 16-bit products, which the baseline processor multiplies a vector at a time.
+  VS16 mixed;
+  for (size_t i = 0; i < hn::Lanes(DS16()); ++i) {
+    const unsigned weight = static_cast<uint16_t>(f.raw[i]) >> 7;
+    const unsigned sum = static_cast<uint16_t>(a.raw[i]) * (256u - weight) +
+                         static_cast<uint16_t>(b.raw[i]) * weight + 128u;
+    mixed.raw[i] = static_cast<int16_t>(static_cast<uint16_t>(sum) >> 8);
+  }
+  return mixed;
+#else
   return hn::Add(a, hn::MulFixedPoint15(hn::Sub(b, a), f));
+#endif
 }
 HWY_INLINE V32 lerpTexelsV(V32 a, V32 b, VS16 f) {
   return texelsOfChannels(lerpChannels(lowChannels(a), lowChannels(b), f),
