@@ -93,6 +93,21 @@ void blockRows(const Sampler& s, int anchor, const SpanLines& sample, const Band
 #else
 using M32 = hn::Mask<D32>;
 
+// The low 16 bits of the products, lane by lane. The emulation widens each product to 64 bits,
+// which the compiler then works out a lane at a time; 16-bit ones become the baseline processor's
+// vector multiply.
+HWY_INLINE V16 mulLow16(V16 a, V16 b) {
+#if HWY_TARGET == HWY_EMU128
+  V16 products;
+  for (size_t i = 0; i < hn::Lanes(D16()); ++i) {
+    products.raw[i] = static_cast<uint16_t>(static_cast<uint32_t>(a.raw[i]) * b.raw[i]);
+  }
+  return products;
+#else
+  return hn::Mul(a, b);
+#endif
+}
+
 // d (255 - a) + s a - 128 * 255 in every 16-bit lane, from the unsigned byte pairs (255 - a, a)
 // of `weights` and the signed ones (d - 128, s - 128) of `pairs`: in [-32640, 32385], so it never
 // saturates. x86 multiplies and adds byte pairs in one step; elsewhere the same sums in 16 bits.
@@ -106,11 +121,11 @@ HWY_INLINE V16 mulAddPairs(V16 weights, V16 pairs) {
 #else
   const hn::Repartition<int16_t, D32> di16;
   const auto p = hn::BitCast(di16, pairs);
-  const auto low = hn::ShiftRight<8>(hn::ShiftLeft<8>(p));  // sign-extended
-  const auto high = hn::ShiftRight<8>(p);
-  const auto wLow = hn::BitCast(di16, hn::And(weights, hn::Set(D16(), 0xFF)));
-  const auto wHigh = hn::BitCast(di16, hn::ShiftRight<8>(weights));
-  return hn::BitCast(D16(), hn::Add(hn::Mul(low, wLow), hn::Mul(high, wHigh)));
+  const auto low = hn::BitCast(D16(), hn::ShiftRight<8>(hn::ShiftLeft<8>(p)));  // sign-extended
+  const auto high = hn::BitCast(D16(), hn::ShiftRight<8>(p));
+  const auto wLow = hn::And(weights, hn::Set(D16(), 0xFF));
+  const auto wHigh = hn::ShiftRight<8>(weights);
+  return hn::Add(mulLow16(low, wLow), mulLow16(high, wHigh));
 #endif
 }
 
@@ -432,10 +447,20 @@ HWY_INLINE void blockRows(const Sampler& s, int anchor, const SpanLines& sample,
     }
     for (int x = block, i = 0; x < end; x += 2 * lanes, i += lanes) {
       const VI texels = hn::BitCast(di, hn::Load(d, fetched + i));
+#if HWY_TARGET == HWY_EMU128
+      // Four lanes: each half doubled is an interleave, which the emulation does without indices.
+      const Source left =
+          sourceOf<Weighted>(hn::BitCast(d, hn::InterleaveLower(texels, texels)), c);
+      const Source right =
+          sourceOf<Weighted>(hn::BitCast(d, hn::InterleaveUpper(di, texels, texels)), c);
+      (void)leftHalf;
+      (void)rightHalf;
+#else
       const Source left =
           sourceOf<Weighted>(hn::BitCast(d, hn::TableLookupLanes(texels, leftHalf)), c);
       const Source right =
           sourceOf<Weighted>(hn::BitCast(d, hn::TableLookupLanes(texels, rightHalf)), c);
+#endif
       const bool leftShows = !hn::AllFalse(d, left.shown);
       const bool rightShows = !hn::AllFalse(d, right.shown);
       for (int j = 0; j < count; ++j) {
