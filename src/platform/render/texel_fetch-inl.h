@@ -159,6 +159,7 @@ struct TexelLines {
   VS16 filterWeight;
   // The lane holding a vector's first column and row: every lane 0, or every lane the last.
   LaneIndices firstColumn, firstRow;
+  int firstColumnLane, firstRowLane;  // the same lanes' numbers
 
   TexelLines(const SpanLines& l, const Sampler& s)
       : q(hn::Set(DF(), l.q)),
@@ -179,11 +180,32 @@ struct TexelLines {
             DS16(),
             static_cast<int16_t>((filterPosition(l.v * wAt(l, 0.0f), s.lastV) & 255) << 7))),
         firstColumn(firstLane(growsAlong(l.u, l.du, l.q, l.dq))),
-        firstRow(firstLane(growsAlong(l.v, l.dv, l.q, l.dq))) {}
+        firstRow(firstLane(growsAlong(l.v, l.dv, l.q, l.dq))),
+        firstColumnLane(firstLaneNumber(growsAlong(l.u, l.du, l.q, l.dq))),
+        firstRowLane(firstLaneNumber(growsAlong(l.v, l.dv, l.q, l.dq))) {}
 
+  static int firstLaneNumber(bool grows) {
+    return grows ? 0 : static_cast<int>(hn::Lanes(DI())) - 1;
+  }
   static LaneIndices firstLane(bool grows) {
     const DI di;
-    return hn::IndicesFromVec(di, hn::Set(di, grows ? 0 : static_cast<int>(hn::Lanes(di)) - 1));
+    return hn::IndicesFromVec(di, hn::Set(di, firstLaneNumber(grows)));
+  }
+  // The vector's first column and first texel row in every lane. The emulation looks lanes up
+  // one at a time, through memory; it copies the one lane instead.
+  HWY_INLINE VI firstColumnOf(VI column) const {
+#if HWY_TARGET == HWY_EMU128
+    return hn::Set(DI(), hn::ExtractLane(column, static_cast<size_t>(firstColumnLane)));
+#else
+    return hn::TableLookupLanes(column, firstColumn);
+#endif
+  }
+  HWY_INLINE VI firstRowOf(VI texelRow) const {
+#if HWY_TARGET == HWY_EMU128
+    return hn::Set(DI(), hn::ExtractLane(texelRow, static_cast<size_t>(firstRowLane)));
+#else
+    return hn::TableLookupLanes(texelRow, firstRow);
+#endif
   }
 
   // Every: every lane is wanted (`pass` all true), as the effect loops fetch.
@@ -291,9 +313,9 @@ struct TexelLines {
     const DI di;
     const int window = kWindowVectors * static_cast<int>(hn::Lanes(di));
     if (s.width < window) return false;
-    const VI top = hn::TableLookupLanes(texelRow, firstRow);
+    const VI top = firstRowOf(texelRow);
     const VI down = hn::Sub(texelRow, top);
-    const VI base = hn::Min(hn::TableLookupLanes(column, firstColumn), lastWindowBase);
+    const VI base = hn::Min(firstColumnOf(column), lastWindowBase);
     const VI index = hn::Sub(column, base);
     // Read unsigned, a lane left of the first column or above the top row is far out of range.
     if (!HWY_LIKELY(noBitsSet(hn::Or(bitsFrom(index, window), bitsFrom(down, 2))))) return false;
@@ -325,7 +347,14 @@ struct TexelLines {
 #else
   static constexpr int kWindowVectors = 1;
   static HWY_INLINE VI fromWindow(const int32_t* row, VI index) {
+#if HWY_TARGET == HWY_EMU128
+    // The emulation's lookup goes through a copy of the row's vector: read the texels straight.
+    VI texels;
+    for (size_t i = 0; i < hn::Lanes(DI()); ++i) texels.raw[i] = row[hn::ExtractLane(index, i)];
+    return texels;
+#else
     return hn::TableLookupLanes(hn::LoadU(DI(), row), hn::IndicesFromVec(DI(), index));
+#endif
   }
 #endif
 
@@ -356,7 +385,7 @@ struct TexelLines {
   // from `first` (the vector's first column, held to the picture); false where some lie beyond.
   HWY_INLINE bool withinOneVector(VI column, VI right, VI& first, VI& left, VI& rightIndex) const {
     const DI di;
-    first = hn::Min(hn::TableLookupLanes(column, firstColumn), lastBase);
+    first = hn::Min(firstColumnOf(column), lastBase);
     left = hn::Sub(column, first);
     rightIndex = hn::Sub(right, first);
     // Read unsigned, a lane left of the first column is far out of range.
@@ -442,7 +471,7 @@ struct TexelLines {
     const auto* pixels = reinterpret_cast<const int32_t*>(s.pixels);
     if (s.width >= lanes) {
       VI base, left, rightIndex;
-      const VI top = hn::TableLookupLanes(texelRow, firstRow);
+      const VI top = firstRowOf(texelRow);
       const VI down = hn::Sub(texelRow, top);
       // Laid out as the likely way: GCC otherwise moves the loads out of the loop's line.
       if (HWY_LIKELY(withinOneVector(column, right, base, left, rightIndex) &&
@@ -486,8 +515,8 @@ struct TexelLines {
     const int lanes = static_cast<int>(hn::Lanes(di));
     const auto* pixels = reinterpret_cast<const int32_t*>(s.pixels);
     if (s.width >= lanes) {
-      const VI base = hn::Min(hn::TableLookupLanes(column, firstColumn), lastBase);
-      const VI top = SquareToView ? spanRow : hn::TableLookupLanes(texelRow, firstRow);
+      const VI base = hn::Min(firstColumnOf(column), lastBase);
+      const VI top = SquareToView ? spanRow : firstRowOf(texelRow);
       const VI index = hn::Sub(column, base);
       const VI down = hn::Sub(texelRow, top);
       // Read unsigned, a lane left of the first or above the top row is far out of range.
