@@ -191,20 +191,22 @@ struct TexelLines {
     const DI di;
     return hn::IndicesFromVec(di, hn::Set(di, firstLaneNumber(grows)));
   }
-  // The vector's first column and first texel row in every lane. The emulation looks lanes up
-  // one at a time, through memory; it copies the one lane instead.
+  // The vector's first column and first texel row in every lane.
   HWY_INLINE VI firstColumnOf(VI column) const {
-#if HWY_TARGET == HWY_EMU128
-    return hn::Set(DI(), hn::ExtractLane(column, static_cast<size_t>(firstColumnLane)));
-#else
-    return hn::TableLookupLanes(column, firstColumn);
-#endif
+    return laneInEvery(column, firstColumn, firstColumnLane);
   }
   HWY_INLINE VI firstRowOf(VI texelRow) const {
+    return laneInEvery(texelRow, firstRow, firstRowLane);
+  }
+  // Lane `lane` of x (`indices`: its number in every lane) in every lane. The emulation looks
+  // lanes up one at a time, through memory; it copies the one lane instead.
+  static HWY_INLINE VI laneInEvery(VI x, LaneIndices indices, int lane) {
 #if HWY_TARGET == HWY_EMU128
-    return hn::Set(DI(), hn::ExtractLane(texelRow, static_cast<size_t>(firstRowLane)));
+    (void)indices;
+    return hn::Set(DI(), hn::ExtractLane(x, static_cast<size_t>(lane)));
 #else
-    return hn::TableLookupLanes(texelRow, firstRow);
+    (void)lane;
+    return hn::TableLookupLanes(x, indices);
 #endif
   }
 
