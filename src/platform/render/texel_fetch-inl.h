@@ -87,14 +87,25 @@ HWY_INLINE VF pixelNumbers(int first) {
   return hn::Add(hn::ConvertTo(df, hn::Iota(DI(), 0)), hn::Set(df, static_cast<float>(first)));
 }
 
-// The bits of each lane of x at or above `limit`, a power of two (a vector's lanes, or two):
-// none where the lane, read unsigned, lies below it. One step, where an unsigned comparison
-// takes three on x86 below AVX-512.
-HWY_INLINE VI bitsFrom(VI x, int limit) {
-  return hn::AndNot(hn::Set(DI(), limit - 1), x);
+// The lanes where a, read unsigned, lies below limitA and b below limitB, both powers of two (a
+// vector's lanes, or two). AVX-512 compares unsigned lanes in one step; below it a comparison
+// takes three on x86, and masking the bits at or above a limit one.
+HWY_INLINE hn::Mask<DI> lanesBelow(VI a, int limitA, VI b, int limitB) {
+#if HWY_ARCH_X86 && (HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL)
+  const hn::RebindToUnsigned<DI> du;
+  const auto below = [&](VI x, int limit) VANTOREL_INLINE {
+    return hn::RebindMask(DI(),
+                          hn::Lt(hn::BitCast(du, x), hn::Set(du, static_cast<uint32_t>(limit))));
+  };
+  return hn::And(below(a, limitA), below(b, limitB));
+#else
+  const auto bitsFrom = [](VI x, int limit)
+                            VANTOREL_INLINE { return hn::AndNot(hn::Set(DI(), limit - 1), x); };
+  return hn::Eq(hn::Or(bitsFrom(a, limitA), bitsFrom(b, limitB)), hn::Zero(DI()));
+#endif
 }
-HWY_INLINE bool noBitsSet(VI bits) {
-  return hn::AllTrue(DI(), hn::Eq(bits, hn::Zero(DI())));
+HWY_INLINE bool allBelow(VI a, int limitA, VI b, int limitB) {
+  return hn::AllTrue(DI(), lanesBelow(a, limitA, b, limitB));
 }
 
 // Sampler's lerpTexels on vectors. Each channel has a 16-bit lane of its own (Channels: blue and
@@ -320,7 +331,7 @@ struct TexelLines {
     const VI base = hn::Min(firstColumnOf(column), lastWindowBase);
     const VI index = hn::Sub(column, base);
     // Read unsigned, a lane left of the first column or above the top row is far out of range.
-    if (!HWY_LIKELY(noBitsSet(hn::Or(bitsFrom(index, window), bitsFrom(down, 2))))) return false;
+    if (!HWY_LIKELY(allBelow(index, window, down, 2))) return false;
     const auto* pixels = reinterpret_cast<const int32_t*>(s.pixels);
     const int firstTop = hn::GetLane(top);
     const int32_t* row0 = pixels + static_cast<ptrdiff_t>(firstTop) * s.width + hn::GetLane(base);
@@ -392,7 +403,7 @@ struct TexelLines {
     rightIndex = hn::Sub(right, first);
     // Read unsigned, a lane left of the first column is far out of range.
     const int lanes = static_cast<int>(hn::Lanes(di));
-    return noBitsSet(hn::Or(bitsFrom(left, lanes), bitsFrom(rightIndex, lanes)));
+    return allBelow(left, lanes, rightIndex, lanes);
   }
   // Each lane's left and right texel, taken from a vector of columns weighed down already.
   static HWY_INLINE void pickPair(VI mixed, VI left, VI rightIndex, V32& leftMix, V32& rightMix) {
@@ -477,7 +488,7 @@ struct TexelLines {
       const VI down = hn::Sub(texelRow, top);
       // Laid out as the likely way: GCC otherwise moves the loads out of the loop's line.
       if (HWY_LIKELY(withinOneVector(column, right, base, left, rightIndex) &&
-                     noBitsSet(bitsFrom(down, 2)))) {
+                     allBelow(down, 2, down, 2))) {
         const int firstTop = hn::GetLane(top);
         const int32_t* row0 =
             pixels + static_cast<ptrdiff_t>(firstTop) * s.width + hn::GetLane(base);
@@ -522,9 +533,8 @@ struct TexelLines {
       const VI index = hn::Sub(column, base);
       const VI down = hn::Sub(texelRow, top);
       // Read unsigned, a lane left of the first or above the top row is far out of range.
-      const VI far =
-          SquareToView ? bitsFrom(index, lanes) : hn::Or(bitsFrom(index, lanes), bitsFrom(down, 2));
-      const auto near = hn::Eq(far, hn::Zero(di));
+      const auto near =
+          SquareToView ? lanesBelow(index, lanes, index, lanes) : lanesBelow(index, lanes, down, 2);
       if (Every ? hn::AllTrue(di, near) : hn::AllFalse(di, hn::AndNot(near, pass))) {
         // Lanes outside `near` are not wanted: any index in range serves them.
         const auto lookup = hn::IndicesFromVec(di, Every ? index : hn::IfThenElseZero(near, index));
