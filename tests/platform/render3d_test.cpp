@@ -902,16 +902,18 @@ TEST_F(Render3dTest, MagnifiedEffectsAreFilteredBetweenTexels) {
 // A soft picture magnified enough is read through a copy filtered along its rows ahead of time,
 // its weights across rounded down to a half, quarter or eighth: every pixel stays within that
 // step (and two levels of rounding) of the filter between four texels, where a copy taken half a
-// texel off would be off by half a texel's change. A picture too steep for the copy a
-// magnification calls for is filtered as before, and so is one drawn on since it was loaded.
+// texel off would be off by half a texel's change. Where its rows lie nearly level on the screen,
+// the copy of halves is filtered down its columns too, its weights down rounded the same way. A
+// picture too steep for the copy a magnification calls for is filtered as before, and so is one
+// drawn on since it was loaded.
 TEST_F(Render3dTest, MagnifiedCopiesStayWithinTheirStepOfTheFilter) {
-  // Greys rising `step` levels a texel across and 4 down (to 246 at most), opaque: shown at full
-  // weight, the texels are the pixels.
-  const auto greys = [](int step, Prepared prepared) {
+  // Greys rising `step` levels a texel across and `down` down (to 246 at most), opaque: shown at
+  // full weight, the texels are the pixels.
+  const auto greys = [](int step, int down, Prepared prepared) {
     const int image = MakeGraph(8, 8);
     platform::Surface* s = platform::surfaceOf(image);
     for (int i = 0; i < 64; ++i) {
-      const auto grey = static_cast<uint32_t>(i % 8 * step + i / 8 * 4 + 8);
+      const auto grey = static_cast<uint32_t>(i % 8 * step + i / 8 * down + 8);
       s->pixels[static_cast<size_t>(i)] = 0xFF000000u | 0x010101u * grey;
     }
     s->markAllDrawn();
@@ -920,16 +922,18 @@ TEST_F(Render3dTest, MagnifiedCopiesStayWithinTheirStepOfTheFilter) {
   };
   struct Case {
     const char* what;
-    int step;
+    int step, down;
     float distance;
-    int factor;  // of the copy read; 0: none
+    int factor;     // of the copy read; 0: none
+    bool bothWays;  // the copy of halves, its rows nearly level on the screen, read both ways
   };
-  for (const Case& c : {Case{"magnified about twenty times", 30, 64.0f, 8},
-                        Case{"magnified about six times, soft", 16, 213.0f, 2},
-                        Case{"magnified about six times, too steep for halves", 30, 213.0f, 0},
-                        Case{"drawn on since it was loaded", 30, 64.0f, 0}}) {
-    const int loaded = greys(c.step, Prepared::kLoaded);
-    const int measured = greys(c.step, Prepared::kMeasured);
+  for (const Case& c :
+       {Case{"magnified about twenty times", 30, 4, 64.0f, 8, false},
+        Case{"magnified about six times, soft", 4, 24, 213.0f, 2, true},
+        Case{"magnified about six times, too steep for halves", 30, 4, 213.0f, 0, false},
+        Case{"drawn on since it was loaded", 30, 4, 64.0f, 0, false}}) {
+    const int loaded = greys(c.step, c.down, Prepared::kLoaded);
+    const int measured = greys(c.step, c.down, Prepared::kMeasured);
     if (c.factor == 0 && c.distance < 100.0f) {  // the last case: both drawn on
       for (const int picture : {loaded, measured}) SetDrawScreen(picture);
       SetDrawScreen(DX_SCREEN_BACK);
@@ -957,7 +961,12 @@ TEST_F(Render3dTest, MagnifiedCopiesStayWithinTheirStepOfTheFilter) {
         EXPECT_EQ(differing, 0) << what;
       } else {
         EXPECT_GT(differing, 0) << what;
-        EXPECT_LE(largest, c.step / c.factor + 2) << what;
+        const int rounded = c.step + (c.bothWays ? c.down : 0);
+        EXPECT_LE(largest, rounded / c.factor + 2) << what;
+        // Only weights down rounded to halves move a pixel further than those across can.
+        if (c.bothWays) {
+          EXPECT_GT(largest, c.step / c.factor + 2) << what;
+        }
       }
     }
   }

@@ -515,7 +515,8 @@ void bandOf(const TexturedSpan& t, const BandRow* band, const SpanLines* lines,
       blockRows<SquareToView, Weighted, Sampling::kFiltered>(s, t.block.anchor, lines[i], band + i,
                                                              n, c);
     } else {
-      // Filtering turned off for a measurement: the loops of a build without the filter.
+      // A copy filtered both ways, read at its nearest texel; or filtering turned off for a
+      // measurement, the loops of a build without the filter.
       blockRows<SquareToView, Weighted, Sampling::kNearest>(s, t.block.anchor, lines[i], band + i,
                                                             n, c);
     }

@@ -132,15 +132,17 @@ inline uint32_t Sampler::filteredDown(float u, float v) const {
 // every pixel, or at each block's sample where it is block-sampled. One drawn at about its own
 // size or smaller keeps the nearest texel. A soft picture magnified four times each way or more
 // is filtered through one of its magnified copies instead (magnified.h): filtered along its rows
-// already, it is filtered only down the columns.
+// already, it is filtered only down the columns; where its copy of halves is finer both ways and
+// its texel rows run nearly along the screen's, that copy's nearest texel is the filter.
 struct BlockSampling {
   int anchor = -1;        // -1: every pixel is sampled
   int height = 0;         // 2 or 4 rows a block
   bool filtered = false;  // always where block-sampled, unless filtering is off
   int copyFactor = 0;     // filtered through the magnified copy this many times as fine; 0: none
+  bool copyBothWays = false;  // the copy is as fine down its columns: its nearest texel is read
   bool on() const { return anchor >= 0; }
   Sampling sampling() const {
-    if (!filtered) return Sampling::kNearest;
+    if (!filtered || (copyFactor > 0 && copyBothWays)) return Sampling::kNearest;
     return copyFactor > 0 ? Sampling::kFilteredDown : Sampling::kFiltered;
   }
 };

@@ -231,7 +231,7 @@ BlockPixelsFn blockPixelsOf(Sampling how) {
       return &blockPixels<Test, Sampling::kFilteredDown>;
     case Sampling::kFiltered:
       return &blockPixels<Test, Sampling::kFiltered>;
-    case Sampling::kNearest:  // filtering turned off for a measurement
+    case Sampling::kNearest:  // a copy filtered both ways, or filtering turned off
       break;
   }
   return &blockPixels<Test, Sampling::kNearest>;
@@ -329,20 +329,27 @@ void rasterTextured(Surface& dst, const ScreenVertex& a, const ScreenVertex& b,
   const bool effectLike = plain && !(planned.buffer && planned.write);
   // A picture drawn opaque shows its colours' steps, which its steepness does not measure.
   const bool blocks = blendedEffect(plain, c, planned) && tex.useTextureAlpha;
-  const BlockSampling block =
+  BlockSampling block =
       effectLike ? blockSamplingOf(s, v, texture, blocks, c.param) : BlockSampling{};
   const uint32_t forceOpaque = tex.useTextureAlpha ? 0u : kOpaque;
   const Sampler pictureSampler = samplerOf(texture, forceOpaque);
-  const Plane pictureU = attrPlanes[0];
-  // A magnified soft picture is read through its copy, filtered along the rows already.
-  const Surface* copy =
-      block.copyFactor > 0 ? &texture.magnified->withFactor(block.copyFactor) : nullptr;
+  const Plane pictureU = attrPlanes[0], pictureV = attrPlanes[1];
+  // A magnified soft picture is read through its copy, filtered along the rows already, or where
+  // it reads halves and its texel rows run nearly along the screen's, filtered both ways.
+  block.copyBothWays = block.copyFactor == kBothWaysFactor &&
+                       readsBothWays(qPlane, pictureV, s.px, s.py, texture.height);
+  const Surface* copy = block.copyFactor > 0
+                            ? &texture.magnified->withFactor(block.copyFactor, block.copyBothWays)
+                            : nullptr;
   if (copy) attrPlanes[0] = toCopyColumns(pictureU, qPlane, texture, *copy, block.copyFactor);
+  if (copy && block.copyBothWays) {
+    attrPlanes[1] = toCopyRows(pictureV, qPlane, texture, *copy, block.copyFactor);
+  }
   const Sampler sampler = copy ? samplerOf(*copy, forceOpaque) : pictureSampler;
   const bool selfTextured = &texture == &dst;
   if (isEffect(plain, c, planned, selfTextured)) {
     queueEffect(dst, s, zPlane, qPlane, attrPlanes, sampler, tex, planned, c.param, block,
-                pictureSampler, pictureU, attrPlanes[1]);
+                pictureSampler, pictureU, pictureV);
     return;
   }
   // Before the depths can change: the queued effects skip the depth test on rows whose nearest
