@@ -46,7 +46,7 @@ struct MagnifiedCopies {
   // rows at r / 2 texels below the first texel centre, fy = 128 (r mod 2).
   Surface bothWays;
   const Surface& withFactor(int factor, bool both) const {
-    if (both) return bothWays;
+    if (both && factor == kBothWaysFactor) return bothWays;
     return along[factor == 2 ? 0 : (factor == 4 ? 1 : 2)];
   }
 };
