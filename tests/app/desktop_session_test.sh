@@ -24,7 +24,7 @@ printf '# written by xdg-user-dirs-update\nXDG_PICTURES_DIR="$HOME/Bilder"\n' \
 # 1. A recorded run.
 "$game" --windowed --record run.script --state played.states > out.txt 2> err.txt &
 pid=$!
-window=$(game_window "$pid")
+window=$(game_window "$pid") || fail "the first run has no window: $(cat err.txt)"
 xdotool windowsize "$window" 800 500
 # The screenshot first: once it is saved, the keyboard is known to reach the game.
 shot=$(screenshot out.txt)

@@ -27,11 +27,13 @@ unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 # The window of the game with process id $1, once it is shown and the game has its SIGTERM
 # handler (a loaded machine may take a while: up to a minute). The pointer is put in it, so that
 # without a window manager the keyboard goes there. The focus is asked for with a time limit: with
-# no window manager, xdotool's --sync can wait for a focus change that never comes.
+# no window manager, xdotool's --sync can wait for a focus change that never comes. Its failure
+# is told on standard error, since callers often take its output (window=$(game_window ...) ||
+# fail ...: there the exit leaves only the command substitution).
 game_window() {
   local pid=$1 window caught
   for _ in $(seq 600); do
-    kill -0 "$pid" 2>/dev/null || fail "the game ended by itself"
+    kill -0 "$pid" 2>/dev/null || { echo "FAIL: the game ended by itself" >&2; exit 1; }
     caught=$(awk '/^SigCgt:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
     window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n1)
     if [ -n "$window" ] && (( (16#${caught:-0} & 0x4000) != 0 )); then
@@ -43,7 +45,8 @@ game_window() {
     fi
     sleep 0.1
   done
-  fail "no game window within 60 s"
+  echo "FAIL: no game window within 60 s" >&2
+  exit 1
 }
 
 # Holds the keys $2... for $1 seconds, pressed in order and let go in reverse: the game reads the
