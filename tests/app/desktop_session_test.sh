@@ -61,7 +61,7 @@ cmp played.states replayed.states || fail "the replay's state lines differ from 
 # 2. The next run opens as the last was left; F11 goes back to a window.
 "$game" > out2.txt 2> err.txt &
 pid=$!
-game_window "$pid" > /dev/null
+(game_window "$pid") > /dev/null || fail "the second run has no window: $(cat err.txt)"
 [ -n "$(screenshot out2.txt)" ] || fail "the keyboard never reached the second run"
 hold 0.3 F11
 kill -TERM "$pid"
@@ -72,7 +72,7 @@ wait "$pid" || fail "exit code $? on the second run: $(cat err.txt)"
 # 3. The command line wins over window.ini, and what it chose is kept.
 "$game" --fullscreen 2> err.txt &
 pid=$!
-game_window "$pid" > /dev/null
+(game_window "$pid") > /dev/null || fail "the --fullscreen run has no window: $(cat err.txt)"
 kill -TERM "$pid"
 wait "$pid" || fail "exit code $? with --fullscreen: $(cat err.txt)"
 [ "$(head -n1 window.ini)" = "mode=fullscreen" ] || fail "--fullscreen: $(cat window.ini)"

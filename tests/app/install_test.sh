@@ -50,7 +50,7 @@ sleep 1  # so that every file the game writes is newer than the stamp
 
 "$work/moved/bin/vantorel" > out.txt 2> err.txt &
 pid=$!
-game_window "$pid" > /dev/null
+(game_window "$pid") > /dev/null || fail "the moved game has no window: $(cat err.txt)"
 shot=$(screenshot out.txt)
 kill -TERM "$pid"
 wait "$pid" || fail "exit code $? of the installed game: $(cat err.txt)"
@@ -73,7 +73,7 @@ written=$(find "$work" -newer "$work/stamp" -type f ! -name out.txt ! -name err.
 touch "$work/not-a-folder"
 XDG_CONFIG_HOME=$work/not-a-folder "$work/moved/bin/vantorel" 2> "$work/err.txt" &
 pid=$!
-game_window "$pid" > /dev/null
+(game_window "$pid") > /dev/null || fail "no window with an unusable config folder: $(cat "$work/err.txt")"
 kill -TERM "$pid"
 wait "$pid" || fail "exit code $? with no configuration folder: $(cat "$work/err.txt")"
 [ -z "$(ls -A "$work/elsewhere")" ] || fail "with no configuration folder it wrote: $(ls -A)"
@@ -113,7 +113,7 @@ ln -s "$source_dir/img" "$work/tree/img"
 cd "$work/tree" || fail "no tree folder"
 XDG_CONFIG_HOME=$work/config-alone ./vantorel 2> "$work/err.txt" &
 pid=$!
-game_window "$pid" > /dev/null
+(game_window "$pid") > /dev/null || fail "no window with the config folder alone: $(cat "$work/err.txt")"
 kill -TERM "$pid"
 wait "$pid" || fail "exit code $? of the program alone: $(cat "$work/err.txt")"
 [ -f config.ini ] && [ -f window.ini ] || fail "the program alone did not keep its files here"

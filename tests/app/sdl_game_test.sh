@@ -186,6 +186,16 @@ code=$?
 [ "$(wc -l < stderr.txt)" -eq 1 ] || fail "expected one line on stderr, got: $(cat stderr.txt)"
 [ ! -e config.ini ] || fail "config.ini written although the game never started"
 [ ! -e window.ini ] || fail "window.ini written although the window never opened"
+# No display named at all: SDL would fall back to drawing offscreen, unseen. (Not where the
+# machine has a graphics device of its own, which SDL would take instead.)
+if [ ! -e /dev/dri ]; then
+  env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 60 "$game" 2>stderr.txt
+  code=$?
+  [ "$code" -eq 255 ] || fail "exit code $code with neither DISPLAY nor WAYLAND_DISPLAY"
+  grep -q '^vantorel: cannot open a display: none found' stderr.txt ||
+    fail "no display, and stderr says: $(cat stderr.txt)"
+  [ ! -e config.ini ] && [ ! -e window.ini ] || fail "a file written with no display"
+fi
 
 # 8. The command line: help and version start nothing; an unknown option or a recording that
 # cannot be written is refused with exit code 2 before anything starts.

@@ -2,7 +2,10 @@
 # xdotool's synthetic keyboard: starts the server on a free display, and helpers to find the
 # game's window and press keys in it. Needs `work` (a scratch folder) and `fail`.
 xvfb_log=$work/xvfb.log
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$xvfb_log" &
+# -noreset: an X server resets itself whenever its last client leaves, and refuses connections
+# while it does. Each xdotool call is a client of its own, so a game starting just as one left
+# could find no display (on a loaded machine, now and then).
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$work/display" 2>"$xvfb_log" &
 xvfb_pid=$!
 # On the way out, also a game a failed check left running: one started with the offscreen driver
 # has no X connection to lose and would otherwise run on after the test.

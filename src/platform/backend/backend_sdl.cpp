@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <string_view>
 #include <utility>
 
 #include "platform/backend/pad_mapping.h"
@@ -132,6 +133,21 @@ int64_t monotonicMs64() {
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+// Whether SDL's video driver draws nowhere a player can see, without having been asked for by
+// name (SDL_VIDEODRIVER, a comma-separated list). With no display to reach, SDL falls back to
+// its offscreen driver on its own, and the game would play on with no window.
+bool drawsNowhereUnasked(const char* driver, const char* asked) {
+  const std::string_view name = driver ? driver : "";
+  if (name != "offscreen" && name != "dummy") return false;
+  std::string_view list = asked ? asked : "";
+  while (!list.empty()) {
+    const size_t comma = list.find(',');
+    if (list.substr(0, comma) == name) return false;
+    list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+  }
+  return true;
+}
+
 int monotonicMs() {
   return static_cast<int>(monotonicMs64() & 0x7FFFFFFF);
 }
@@ -146,6 +162,12 @@ class SdlBackend final : public SdlBackendControls {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the game catches its own (quit_signals.h)
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
       std::fprintf(stderr, "vantorel: cannot open a display: %s\n", SDL_GetError());
+      return false;
+    }
+    if (drawsNowhereUnasked(SDL_GetCurrentVideoDriver(), SDL_GetHint(SDL_HINT_VIDEODRIVER))) {
+      std::fprintf(stderr,
+                   "vantorel: cannot open a display: none found (DISPLAY or WAYLAND_DISPLAY)\n");
+      SDL_Quit();
       return false;
     }
     modes_.begin(options_.placement, setup.width, setup.height);
