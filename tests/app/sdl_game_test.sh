@@ -192,7 +192,7 @@ if [ ! -e /dev/dri ]; then
   env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 60 "$game" 2>stderr.txt
   code=$?
   [ "$code" -eq 255 ] || fail "exit code $code with neither DISPLAY nor WAYLAND_DISPLAY"
-  grep -q '^vantorel: cannot open a display: none found' stderr.txt ||
+  grep -q '^vantorel: cannot open a display: none could be reached' stderr.txt ||
     fail "no display, and stderr says: $(cat stderr.txt)"
   [ ! -e config.ini ] && [ ! -e window.ini ] || fail "a file written with no display"
 fi

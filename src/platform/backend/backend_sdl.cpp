@@ -165,8 +165,9 @@ class SdlBackend final : public SdlBackendControls {
       return false;
     }
     if (drawsNowhereUnasked(SDL_GetCurrentVideoDriver(), SDL_GetHint(SDL_HINT_VIDEODRIVER))) {
-      std::fprintf(stderr,
-                   "vantorel: cannot open a display: none found (DISPLAY or WAYLAND_DISPLAY)\n");
+      std::fprintf(
+          stderr,
+          "vantorel: cannot open a display: none could be reached (DISPLAY, WAYLAND_DISPLAY)\n");
       SDL_Quit();
       return false;
     }
