@@ -88,7 +88,9 @@ HWY_INLINE V32 mixOpaque(V32 s, V32 dst, V16 a) {
 
 // Vectors tested together for a run of clear or solid source pixels: with narrow vectors a test
 // a vector costs as much as the work it saves, and a test a group of sixteen pixels or more does
-// not.
+// not. The group's loops are unrolled: GCC unrolls groups of two by itself, but with four (the
+// 128-bit targets) it kept the group's vectors on the stack and stored solid ones through a copy
+// loop, a fifth of the translucent blend's instructions and a quarter of the cleared screen's.
 constexpr int kGroup = HWY_MAX(2, 64 / HWY_MAX_BYTES);
 
 // Runs `each(i, s)` for the first pixel i of every whole vector of a row of n, s its source
@@ -110,17 +112,20 @@ HWY_INLINE int groupedVectors(const uint32_t* src, int n, bool whenSolid, const 
       const auto s = [&](int k) { return hn::LoadU(d, src + i + k * lanes); };
 #else
       V32 vectors[kGroup];
+#pragma GCC unroll 16
       for (int k = 0; k < kGroup; ++k) vectors[k] = hn::LoadU(d, src + i + k * lanes);
       const auto s = [&](int k) { return vectors[k]; };
 #endif
       V32 any = hn::Zero(d);
       V32 every = opaque;
+#pragma GCC unroll 16
       for (int k = 0; k < kGroup; ++k) {
         any = hn::Or(any, s(k));
         every = hn::And(every, s(k));
       }
       if (hn::AllTrue(d, hn::Eq(hn::And(any, opaque), hn::Zero(d)))) continue;
       const bool allSolidHere = whenSolid && hn::AllTrue(d, hn::Eq(every, opaque));
+#pragma GCC unroll 16
       for (int k = 0; k < kGroup; ++k) {
         if (allSolidHere) {
           solid(i + k * lanes, s(k));
