@@ -51,16 +51,42 @@ HWY_INLINE V16 div255Biased(V16 t) {
   return hn::MulHigh(t, hn::Set(D16(), 257));
 }
 
+// Each pixel's alpha in both 16-bit lanes of its 32-bit lane (`BothLanes`), or in the low one
+// with 0 in the high one. One byte shuffle where x86 has it (the table repeats for every 128-bit
+// block, as the shuffle works within blocks) in place of two shifts and an or. AVX-512
+// keeps the shifts until it has been timed on a processor that has it.
+template <bool BothLanes>
+HWY_INLINE V16 alphaPairs(V32 s) {
+#if HWY_ARCH_X86 && HWY_TARGET >= HWY_AVX2 && HWY_TARGET <= HWY_SSSE3
+  constexpr uint8_t kZero = 0x80;  // pshufb's "this byte is 0"
+  constexpr uint8_t kHigh = BothLanes ? 0 : kZero;
+  alignas(16) static constexpr uint8_t kFrom[16] = {
+      3,  kZero, static_cast<uint8_t>(kHigh | 3),  kZero,
+      7,  kZero, static_cast<uint8_t>(kHigh | 7),  kZero,
+      11, kZero, static_cast<uint8_t>(kHigh | 11), kZero,
+      15, kZero, static_cast<uint8_t>(kHigh | 15), kZero};
+  const D8 d8;
+  return hn::BitCast(D16(), hn::TableLookupBytesOr0(hn::BitCast(d8, s), hn::LoadDup128(d8, kFrom)));
+#else
+  const V32 alpha = hn::ShiftRight<24>(s);
+  if constexpr (BothLanes) {
+    return hn::BitCast(D16(), hn::Or(alpha, hn::ShiftLeft<16>(alpha)));
+  } else {
+    return hn::BitCast(D16(), alpha);
+  }
+#endif
+}
+
 // Each pixel's weight in both 16-bit lanes of its 32-bit lane: its alpha times `param` / 255
-// when the alpha counts (`full`: param is 255, the alpha itself), else param.
-template <bool Trans>
-HWY_INLINE V16 pairWeights(V32 s, V16 param, bool full) {
+// when the alpha counts (`Full`: param is 255, the alpha itself), else param.
+template <bool Trans, bool Full>
+HWY_INLINE V16 pairWeights(V32 s, V16 param) {
   if constexpr (!Trans) {
     return param;
+  } else if constexpr (Full) {
+    return alphaPairs<true>(s);
   } else {
-    const V32 alpha = hn::ShiftRight<24>(s);
-    const V16 a = hn::BitCast(D16(), hn::Or(alpha, hn::ShiftLeft<16>(alpha)));
-    return full ? a : div255Biased(hn::Add(hn::Mul(a, param), hn::Set(D16(), 128)));
+    return div255Biased(hn::Add(hn::Mul(alphaPairs<true>(s), param), hn::Set(D16(), 128)));
   }
 }
 
@@ -139,26 +165,36 @@ HWY_INLINE int groupedVectors(const uint32_t* src, int n, bool whenSolid, const 
   return i;
 }
 
+// Calls `walk(full)` with full a std::bool_constant that says whether param is 255, so that each
+// loop is built once for each and tests it once a row rather than once a vector.
+template <class Walk>
+HWY_INLINE int byFullWeight(uint32_t param, const Walk& walk) {
+  return param == 255 ? walk(std::true_type{}) : walk(std::false_type{});
+}
+
 // The walk of both over loops: clear source pixels are skipped and, at full weight, solid ones
-// stored; `blend(i, s, a)` does the rest, a the pixels' weights.
+// stored; `blend(i, s, a, full)` does the rest, a the pixels' weights, full as byFullWeight's.
 template <bool Trans, class Blend>
 HWY_INLINE int overVectors(uint32_t* dst, const uint32_t* src, int n, uint32_t param,
                            const Blend& blend) {
   const D32 d;
   const V16 weight = hn::Set(D16(), static_cast<uint16_t>(param));
-  const bool full = param == 255;
   const auto store = [&](int i, V32 s) { hn::StoreU(s, d, dst + i); };
-  // Runs of clear or solid pixels, the bulk of most pictures, skip the arithmetic.
-  return groupedVectors<Trans>(
-      src, n, full,
-      [&](int i, V32 s) VANTOREL_INLINE { blend(i, s, pairWeights<Trans>(s, weight, full)); },
-      store);
+  return byFullWeight(param, [&](auto full) VANTOREL_INLINE {
+    constexpr bool kFull = decltype(full)::value;
+    // Runs of clear or solid pixels, the bulk of most pictures, skip the arithmetic.
+    return groupedVectors<Trans>(
+        src, n, kFull,
+        [&](int i, V32 s)
+            VANTOREL_INLINE { blend(i, s, pairWeights<Trans, kFull>(s, weight), full); },
+        store);
+  });
 }
 
 template <bool Trans>
 int overOpaqueLoop(uint32_t* dst, const uint32_t* src, int n, uint32_t param) {
   const D32 d;
-  return overVectors<Trans>(dst, src, n, param, [&](int i, V32 s, V16 a) VANTOREL_INLINE {
+  return overVectors<Trans>(dst, src, n, param, [&](int i, V32 s, V16 a, auto) VANTOREL_INLINE {
     hn::StoreU(mixOpaque(s, hn::LoadU(d, dst + i), a), d, dst + i);
   });
 }
@@ -231,17 +267,19 @@ template <bool Trans>
 int overAlphaLoop(uint32_t* dst, const uint32_t* src, int n, uint32_t param) {
   const D32 d;
   const V32 opaque = hn::Set(d, kOpaque);
-  // At full weight a source pixel's alpha is its weight: a clear one takes the pixel as it is.
-  const bool asItIs = Trans && param == 255;
-  return overVectors<Trans>(dst, src, n, param, [&](int i, V32 s, V16 a) VANTOREL_INLINE {
-    const V32 old = hn::LoadU(d, dst + i);
-    if (allSolid(old)) return hn::StoreU(mixOpaque(s, old, a), d, dst + i);
-    const V32 a32 = hn::And(hn::BitCast(d, a), hn::Set(d, 0xFFFFu));
-    if (!allClear(old)) return hn::StoreU(overTranslucent(s, old, a32), d, dst + i);
-    const V32 result = asItIs ? s : hn::Or(hn::AndNot(opaque, s), hn::ShiftLeft<24>(a32));
-    // Weight 0 leaves the pixel alone.
-    hn::StoreU(hn::IfThenElse(hn::Eq(a32, hn::Zero(d)), old, result), d, dst + i);
-  });
+  return overVectors<Trans>(
+      dst, src, n, param, [&](int i, V32 s, V16 a, auto full) VANTOREL_INLINE {
+        // At full weight a source pixel's alpha is its weight: a clear one takes the pixel as it
+        // is.
+        constexpr bool asItIs = Trans && decltype(full)::value;
+        const V32 old = hn::LoadU(d, dst + i);
+        if (allSolid(old)) return hn::StoreU(mixOpaque(s, old, a), d, dst + i);
+        const V32 a32 = hn::And(hn::BitCast(d, a), hn::Set(d, 0xFFFFu));
+        if (!allClear(old)) return hn::StoreU(overTranslucent(s, old, a32), d, dst + i);
+        const V32 result = asItIs ? s : hn::Or(hn::AndNot(opaque, s), hn::ShiftLeft<24>(a32));
+        // Weight 0 leaves the pixel alone.
+        hn::StoreU(hn::IfThenElse(hn::Eq(a32, hn::Zero(d)), old, result), d, dst + i);
+      });
 }
 
 // Adds source times weight to the colour, saturating; the target's alpha byte gets nothing.
@@ -254,7 +292,6 @@ int addLoop(uint32_t* dst, const uint32_t* src, int n, uint32_t param) {
   const V16 low = hn::Set(d16, 0xFF);
   const V16 bias = hn::Set(d16, 128);
   const V16 weight = hn::Set(d16, static_cast<uint16_t>(param));
-  const bool full = param == 255;
   const auto addTo = [&](int at, V32 colour) {
     const auto sum =
         hn::SaturatedAdd(hn::BitCast(d8, hn::LoadU(d, dst + at)), hn::BitCast(d8, colour));
@@ -262,20 +299,33 @@ int addLoop(uint32_t* dst, const uint32_t* src, int n, uint32_t param) {
   };
   // Full weight adds the colour itself.
   const auto addColour = [&](int i, V32 s) { addTo(i, hn::AndNot(opaque, s)); };
-  return groupedVectors<Trans>(
-      src, n, full,
-      [&](int i, V32 s) VANTOREL_INLINE {
-        if (full && !Trans) return addColour(i, s);
-        const V16 a = pairWeights<Trans>(s, weight, full);
-        // No weight on the alpha byte: its product rounds to 0.
-        const V16 aColour = hn::BitCast(d16, hn::And(hn::BitCast(d, a), hn::Set(d, 0xFFFFu)));
-        const V16 src16 = hn::BitCast(d16, s);
-        const V16 lowPart = div255Biased(hn::Add(hn::Mul(hn::And(src16, low), a), bias));
-        const V16 highPart =
-            div255Biased(hn::Add(hn::Mul(hn::ShiftRight<8>(src16), aColour), bias));
-        addTo(i, hn::BitCast(d, hn::Or(lowPart, hn::ShiftLeft<8>(highPart))));
-      },
-      addColour);
+  // No weight on the alpha byte: its product rounds to 0.
+  const auto colourWeights = [&](V32 s, V16 a, auto full) VANTOREL_INLINE {
+    if constexpr (Trans && decltype(full)::value) {
+      return alphaPairs<false>(s);
+    } else {
+      return hn::BitCast(d16, hn::And(hn::BitCast(d, a), hn::Set(d, 0xFFFFu)));
+    }
+  };
+  return byFullWeight(param, [&](auto full) VANTOREL_INLINE {
+    constexpr bool kFull = decltype(full)::value;
+    return groupedVectors<Trans>(
+        src, n, kFull,
+        [&](int i, V32 s) VANTOREL_INLINE {
+          if constexpr (kFull && !Trans) {
+            addColour(i, s);
+          } else {
+            const V16 a = pairWeights<Trans, kFull>(s, weight);
+            const V16 aColour = colourWeights(s, a, full);
+            const V16 src16 = hn::BitCast(d16, s);
+            const V16 lowPart = div255Biased(hn::Add(hn::Mul(hn::And(src16, low), a), bias));
+            const V16 highPart =
+                div255Biased(hn::Add(hn::Mul(hn::ShiftRight<8>(src16), aColour), bias));
+            addTo(i, hn::BitCast(d, hn::Or(lowPart, hn::ShiftLeft<8>(highPart))));
+          }
+        },
+        addColour);
+  });
 }
 
 // Copies every source pixel that is not clear.
