@@ -129,7 +129,6 @@ HWY_INLINE int groupedVectors(const uint32_t* src, int n, bool whenSolid, const 
                               const Solid& solid) {
   const D32 d;
   const int lanes = static_cast<int>(hn::Lanes(d));
-  const V32 opaque = hn::Set(d, kOpaque);
   int i = 0;
   if constexpr (Skip) {
     for (; i + kGroup * lanes <= n; i += kGroup * lanes) {
@@ -142,15 +141,15 @@ HWY_INLINE int groupedVectors(const uint32_t* src, int n, bool whenSolid, const 
       for (int k = 0; k < kGroup; ++k) vectors[k] = hn::LoadU(d, src + i + k * lanes);
       const auto s = [&](int k) { return vectors[k]; };
 #endif
-      V32 any = hn::Zero(d);
-      V32 every = opaque;
+      V32 any = s(0);
+      V32 every = s(0);
 #pragma GCC unroll 16
-      for (int k = 0; k < kGroup; ++k) {
+      for (int k = 1; k < kGroup; ++k) {
         any = hn::Or(any, s(k));
         every = hn::And(every, s(k));
       }
-      if (hn::AllTrue(d, hn::Eq(hn::And(any, opaque), hn::Zero(d)))) continue;
-      const bool allSolidHere = whenSolid && hn::AllTrue(d, hn::Eq(every, opaque));
+      if (allClear(any)) continue;
+      const bool allSolidHere = whenSolid && allSolid(every);
 #pragma GCC unroll 16
       for (int k = 0; k < kGroup; ++k) {
         if (allSolidHere) {

@@ -37,15 +37,30 @@ using VI = hn::Vec<DI>;
 using VF = hn::Vec<DF>;
 using LaneIndices = decltype(hn::IndicesFromVec(DI(), hn::Zero(DI())));
 
+// Whether every pixel of s is clear (allClear) or solid (allSolid): on SSE4 and AVX2 one test
+// instruction each, in place of a mask, a compare and a move of the compare's signs.
 HWY_INLINE bool allClear(V32 s) {
   const D32 d;
-  return hn::AllTrue(d, hn::Eq(hn::And(s, hn::Set(d, kOpaque)), hn::Zero(d)));
+  const V32 opaque = hn::Set(d, kOpaque);
+#if HWY_TARGET == HWY_SSE4
+  return _mm_testz_si128(s.raw, opaque.raw) != 0;
+#elif HWY_TARGET == HWY_AVX2
+  return _mm256_testz_si256(s.raw, opaque.raw) != 0;
+#else
+  return hn::AllTrue(d, hn::Eq(hn::And(s, opaque), hn::Zero(d)));
+#endif
 }
 
 HWY_INLINE bool allSolid(V32 s) {
   const D32 d;
   const V32 opaque = hn::Set(d, kOpaque);
+#if HWY_TARGET == HWY_SSE4
+  return _mm_testc_si128(s.raw, opaque.raw) != 0;  // no alpha bit clear
+#elif HWY_TARGET == HWY_AVX2
+  return _mm256_testc_si256(s.raw, opaque.raw) != 0;
+#else
   return hn::AllTrue(d, hn::Eq(hn::And(s, opaque), opaque));
+#endif
 }
 
 #endif
