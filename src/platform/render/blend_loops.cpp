@@ -51,29 +51,45 @@ HWY_INLINE V16 div255Biased(V16 t) {
   return hn::MulHigh(t, hn::Set(D16(), 257));
 }
 
-// Each pixel's alpha in both 16-bit lanes of its 32-bit lane (`BothLanes`), or in the low one
-// with 0 in the high one. One byte shuffle where x86 has it (the table repeats for every 128-bit
-// block, as the shuffle works within blocks) in place of two shifts and an or. AVX-512
-// keeps the shifts until it has been timed on a processor that has it.
-template <bool BothLanes>
-HWY_INLINE V16 alphaPairs(V32 s) {
+// x86 up to AVX2 moves a pixel's bytes about in one byte shuffle, in place of two or three shifts,
+// masks and ors. AVX-512 keeps the shifts until it has been timed on a processor that has it.
+#undef VANTOREL_BYTE_SHUFFLES
 #if HWY_ARCH_X86 && HWY_TARGET >= HWY_AVX2 && HWY_TARGET <= HWY_SSSE3
-  constexpr uint8_t kZero = 0x80;  // pshufb's "this byte is 0"
-  constexpr uint8_t kHigh = BothLanes ? 0 : kZero;
-  alignas(16) static constexpr uint8_t kFrom[16] = {
-      3,  kZero, static_cast<uint8_t>(kHigh | 3),  kZero,
-      7,  kZero, static_cast<uint8_t>(kHigh | 7),  kZero,
-      11, kZero, static_cast<uint8_t>(kHigh | 11), kZero,
-      15, kZero, static_cast<uint8_t>(kHigh | 15), kZero};
+#define VANTOREL_BYTE_SHUFFLES 1
+// The bytes of s that `from` names, block by block (the shuffle works within 128-bit blocks, so
+// the table serves each); 0x80 gives 0.
+HWY_INLINE V16 shuffledBytes(V32 s, const uint8_t (&from)[16]) {
   const D8 d8;
-  return hn::BitCast(D16(), hn::TableLookupBytesOr0(hn::BitCast(d8, s), hn::LoadDup128(d8, kFrom)));
+  return hn::BitCast(D16(), hn::TableLookupBytesOr0(hn::BitCast(d8, s), hn::LoadDup128(d8, from)));
+}
+constexpr uint8_t kNoByte = 0x80;
+#else
+#define VANTOREL_BYTE_SHUFFLES 0
+#endif
+
+// Each pixel's alpha in both 16-bit lanes of its 32-bit lane.
+HWY_INLINE V16 alphaPairs(V32 s) {
+#if VANTOREL_BYTE_SHUFFLES
+  alignas(16) static constexpr uint8_t kFrom[16] = {3,  kNoByte, 3,  kNoByte, 7,  kNoByte,
+                                                    7,  kNoByte, 11, kNoByte, 11, kNoByte,
+                                                    15, kNoByte, 15, kNoByte};
+  return shuffledBytes(s, kFrom);
 #else
   const V32 alpha = hn::ShiftRight<24>(s);
-  if constexpr (BothLanes) {
-    return hn::BitCast(D16(), hn::Or(alpha, hn::ShiftLeft<16>(alpha)));
-  } else {
-    return hn::BitCast(D16(), alpha);
-  }
+  return hn::BitCast(D16(), hn::Or(alpha, hn::ShiftLeft<16>(alpha)));
+#endif
+}
+
+// Each pixel's green in the low 16-bit lane of its 32-bit lane, 0 in the high one.
+HWY_INLINE V16 greenAlone(V32 s) {
+#if VANTOREL_BYTE_SHUFFLES
+  alignas(16) static constexpr uint8_t kFrom[16] = {
+      1, kNoByte, kNoByte, kNoByte, 5,  kNoByte, kNoByte, kNoByte,
+      9, kNoByte, kNoByte, kNoByte, 13, kNoByte, kNoByte, kNoByte};
+  return shuffledBytes(s, kFrom);
+#else
+  const D32 d;
+  return hn::BitCast(D16(), hn::And(hn::ShiftRight<8>(s), hn::Set(d, 0xFFu)));
 #endif
 }
 
@@ -84,9 +100,9 @@ HWY_INLINE V16 pairWeights(V32 s, V16 param) {
   if constexpr (!Trans) {
     return param;
   } else if constexpr (Full) {
-    return alphaPairs<true>(s);
+    return alphaPairs(s);
   } else {
-    return div255Biased(hn::Add(hn::Mul(alphaPairs<true>(s), param), hn::Set(D16(), 128)));
+    return div255Biased(hn::Add(hn::Mul(alphaPairs(s), param), hn::Set(D16(), 128)));
   }
 }
 
@@ -298,14 +314,6 @@ int addLoop(uint32_t* dst, const uint32_t* src, int n, uint32_t param) {
   };
   // Full weight adds the colour itself.
   const auto addColour = [&](int i, V32 s) { addTo(i, hn::AndNot(opaque, s)); };
-  // No weight on the alpha byte: its product rounds to 0.
-  const auto colourWeights = [&](V32 s, V16 a, auto full) VANTOREL_INLINE {
-    if constexpr (Trans && decltype(full)::value) {
-      return alphaPairs<false>(s);
-    } else {
-      return hn::BitCast(d16, hn::And(hn::BitCast(d, a), hn::Set(d, 0xFFFFu)));
-    }
-  };
   return byFullWeight(param, [&](auto full) VANTOREL_INLINE {
     constexpr bool kFull = decltype(full)::value;
     return groupedVectors<Trans>(
@@ -315,11 +323,10 @@ int addLoop(uint32_t* dst, const uint32_t* src, int n, uint32_t param) {
             addColour(i, s);
           } else {
             const V16 a = pairWeights<Trans, kFull>(s, weight);
-            const V16 aColour = colourWeights(s, a, full);
-            const V16 src16 = hn::BitCast(d16, s);
-            const V16 lowPart = div255Biased(hn::Add(hn::Mul(hn::And(src16, low), a), bias));
-            const V16 highPart =
-                div255Biased(hn::Add(hn::Mul(hn::ShiftRight<8>(src16), aColour), bias));
+            const V16 lowPart =
+                div255Biased(hn::Add(hn::Mul(hn::And(hn::BitCast(d16, s), low), a), bias));
+            // The alpha byte gets nothing: green is weighed alone.
+            const V16 highPart = div255Biased(hn::Add(hn::Mul(greenAlone(s), a), bias));
             addTo(i, hn::BitCast(d, hn::Or(lowPart, hn::ShiftLeft<8>(highPart))));
           }
         },
