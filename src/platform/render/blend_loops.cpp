@@ -284,8 +284,7 @@ int overAlphaLoop(uint32_t* dst, const uint32_t* src, int n, uint32_t param) {
   const V32 opaque = hn::Set(d, kOpaque);
   return overVectors<Trans>(
       dst, src, n, param, [&](int i, V32 s, V16 a, auto full) VANTOREL_INLINE {
-        // At full weight a source pixel's alpha is its weight: a clear one takes the pixel as it
-        // is.
+        // At full weight the source's alpha is its weight: a clear target takes it as it is.
         constexpr bool asItIs = Trans && decltype(full)::value;
         const V32 old = hn::LoadU(d, dst + i);
         if (allSolid(old)) return hn::StoreU(mixOpaque(s, old, a), d, dst + i);
