@@ -83,6 +83,13 @@ HWY_INLINE VF pixelNumbers(int first) {
   return hn::Add(hn::ConvertTo(df, hn::Iota(DI(), 0)), hn::Set(df, static_cast<float>(first)));
 }
 
+// The bits of a at or above limitA or'd with those of b at or above limitB, both powers of two.
+HWY_INLINE VI bitsAtOrAbove(VI a, int limitA, VI b, int limitB) {
+  const auto bitsFrom = [](VI x, int limit)
+                            VANTOREL_INLINE { return hn::AndNot(hn::Set(DI(), limit - 1), x); };
+  return hn::Or(bitsFrom(a, limitA), bitsFrom(b, limitB));
+}
+
 // The lanes where a, read unsigned, lies below limitA and b below limitB, both powers of two (a
 // vector's lanes, or two). AVX-512 compares unsigned lanes in one step; below it a comparison
 // takes three on x86, and masking the bits at or above a limit one.
@@ -95,13 +102,22 @@ HWY_INLINE hn::Mask<DI> lanesBelow(VI a, int limitA, VI b, int limitB) {
   };
   return hn::And(below(a, limitA), below(b, limitB));
 #else
-  const auto bitsFrom = [](VI x, int limit)
-                            VANTOREL_INLINE { return hn::AndNot(hn::Set(DI(), limit - 1), x); };
-  return hn::Eq(hn::Or(bitsFrom(a, limitA), bitsFrom(b, limitB)), hn::Zero(DI()));
+  return hn::Eq(bitsAtOrAbove(a, limitA, b, limitB), hn::Zero(DI()));
 #endif
 }
+
+// Whether every lane is lanesBelow: on SSE4 and AVX2 one test instruction on the bits above the
+// limits, in place of a compare, a move of its signs and a compare of those.
 HWY_INLINE bool allBelow(VI a, int limitA, VI b, int limitB) {
+#if HWY_TARGET == HWY_SSE4
+  const VI high = bitsAtOrAbove(a, limitA, b, limitB);
+  return _mm_testz_si128(high.raw, high.raw) != 0;
+#elif HWY_TARGET == HWY_AVX2
+  const VI high = bitsAtOrAbove(a, limitA, b, limitB);
+  return _mm256_testz_si256(high.raw, high.raw) != 0;
+#else
   return hn::AllTrue(DI(), lanesBelow(a, limitA, b, limitB));
+#endif
 }
 
 // Sampler's lerpTexels on vectors. Each channel has a 16-bit lane of its own (Channels: blue and
