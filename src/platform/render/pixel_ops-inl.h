@@ -37,18 +37,24 @@ using VI = hn::Vec<DI>;
 using VF = hn::Vec<DF>;
 using LaneIndices = decltype(hn::IndicesFromVec(DI(), hn::Zero(DI())));
 
-// Whether every pixel of s is clear (allClear) or solid (allSolid): on SSE4 and AVX2 one test
-// instruction each, in place of a mask, a compare and a move of the compare's signs.
-HWY_INLINE bool allClear(V32 s) {
-  const D32 d;
-  const V32 opaque = hn::Set(d, kOpaque);
+// Whether v & bits is 0 in every lane: on SSE4 and AVX2 one test instruction, in place of a
+// mask, a compare and a move of the compare's signs.
+template <class V>
+HWY_INLINE bool noBitsIn(V v, V bits) {
 #if HWY_TARGET == HWY_SSE4
-  return _mm_testz_si128(s.raw, opaque.raw) != 0;
+  return _mm_testz_si128(v.raw, bits.raw) != 0;
 #elif HWY_TARGET == HWY_AVX2
-  return _mm256_testz_si256(s.raw, opaque.raw) != 0;
+  return _mm256_testz_si256(v.raw, bits.raw) != 0;
 #else
-  return hn::AllTrue(d, hn::Eq(hn::And(s, opaque), hn::Zero(d)));
+  const hn::DFromV<V> d;
+  return hn::AllTrue(d, hn::Eq(hn::And(v, bits), hn::Zero(d)));
 #endif
+}
+
+// Whether every pixel of s is clear (allClear) or solid (allSolid), each one test instruction on
+// SSE4 and AVX2.
+HWY_INLINE bool allClear(V32 s) {
+  return noBitsIn(s, hn::Set(D32(), kOpaque));
 }
 
 HWY_INLINE bool allSolid(V32 s) {

@@ -109,12 +109,9 @@ HWY_INLINE hn::Mask<DI> lanesBelow(VI a, int limitA, VI b, int limitB) {
 // Whether every lane is lanesBelow: on SSE4 and AVX2 one test instruction on the bits above the
 // limits, in place of a compare, a move of its signs and a compare of those.
 HWY_INLINE bool allBelow(VI a, int limitA, VI b, int limitB) {
-#if HWY_TARGET == HWY_SSE4
+#if HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_AVX2
   const VI high = bitsAtOrAbove(a, limitA, b, limitB);
-  return _mm_testz_si128(high.raw, high.raw) != 0;
-#elif HWY_TARGET == HWY_AVX2
-  const VI high = bitsAtOrAbove(a, limitA, b, limitB);
-  return _mm256_testz_si256(high.raw, high.raw) != 0;
+  return noBitsIn(high, high);
 #else
   return hn::AllTrue(DI(), lanesBelow(a, limitA, b, limitB));
 #endif
