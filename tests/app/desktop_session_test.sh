@@ -55,7 +55,9 @@ case $shot in "$HOME/Bilder/Vantorel/vantorel-"*.png) ;; *) fail "screenshot at 
 
 "$replay" --state replayed.states run.script 2> replay_err.txt ||
   fail "the recording did not replay: $(cat replay_err.txt)"
-[ "$(wc -l < played.states)" -gt 60 ] || fail "only $(wc -l < played.states) passes recorded"
+# The run lasts over a second: at 60 passes a second well over 30 even on a loaded machine running
+# the sanitizer build (55 seen there), a handful where the recording stops after its first passes.
+[ "$(wc -l < played.states)" -gt 30 ] || fail "only $(wc -l < played.states) passes recorded"
 cmp played.states replayed.states || fail "the replay's state lines differ from the run's"
 
 # 2. The next run opens as the last was left; F11 goes back to a window.
