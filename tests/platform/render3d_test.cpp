@@ -687,14 +687,17 @@ TEST_F(Render3dTest, BlendedEffectQuadsLeaveTheReferencePixels) {
 
 // A filtered span square to the view weighs its two texel rows down each column once, at most a
 // few hundred columns of them: a wide picture stretched across the screen, a little magnified
-// along the rows and five times down them (filtered at every pixel), reads more columns than
-// that in each row. The columns beyond are loaded as any others; every target draws the
-// reference pixels, the picture mapped either way along the rows.
+// along the rows and four to six times down them (filtered at every pixel), reads more columns
+// than that in each row. The columns beyond are loaded as any others; every target draws the
+// reference pixels, the picture mapped either way along the rows. Magnified 1.1 times along
+// them, most vectors of four samples read four columns and the one after: past the vector's
+// width of weighed columns their loops fetch.
 TEST_F(Render3dTest, WidePictureFilteredAcrossTheScreenLeavesTheReferencePixels) {
   const int wide = makeSoftTexture(700, 200, 4);
-  for (const bool mirrored : {false, true}) {
-    const Quad quad = facingQuad(VGet(0, 0, 100), VGet(0, 0, 0), 108, true, mirrored ? 1.0f : 0.0f,
-                                 mirrored ? 0.0f : 1.0f, 0, 1);
+  for (const auto& [halfSize, mirrored] : {std::pair{108.0f, false}, std::pair{108.0f, true},
+                                           std::pair{74.0f, false}, std::pair{74.0f, true}}) {
+    const Quad quad = facingQuad(VGet(0, 0, 100), VGet(0, 0, 0), halfSize, true,
+                                 mirrored ? 1.0f : 0.0f, mirrored ? 0.0f : 1.0f, 0, 1);
     const auto frame = [&](bool reference, int64_t target) {
       platform::useReferenceKernels(reference);
       platform::useSimdTarget(target);
@@ -715,7 +718,7 @@ TEST_F(Render3dTest, WidePictureFilteredAcrossTheScreenLeavesTheReferencePixels)
       const std::vector<uint32_t> drawn = frame(false, target);
       size_t differing = 0;
       for (size_t i = 0; i < drawn.size(); ++i) differing += drawn[i] != expected[i] ? 1 : 0;
-      EXPECT_EQ(differing, 0u) << (mirrored ? "mirrored, " : "")
+      EXPECT_EQ(differing, 0u) << "half size " << halfSize << (mirrored ? ", mirrored, " : ", ")
                                << platform::simdTargetName(target);
     }
     platform::useSimdTarget(best);

@@ -140,16 +140,16 @@ struct TexelLines {
     const VI one = hn::Set(di, 1);
     const VI fu = filterPositionV(hn::Mul(lineAt(u, du, k), w), lastU);
     const VI column = hn::ShiftRight<8>(fu);
-    const VI right = hn::Min(hn::Add(column, one), hn::Set(di, s.width - 1));
     const VS16 fx = weightsOf(fu);
-    if constexpr (SquareToView) {
-      // One texel row and weight for the whole span: its two rows are weighed where they are
-      // loaded, and each lane takes its pair from them.
-      V32 leftMix, rightMix;
-      if ((mixed && HWY_LIKELY(fromMixedRow(*mixed, column, right, leftMix, rightMix))) ||
-          fetchMixedRows(s, column, right, leftMix, rightMix)) {
-        return lerpTexelsV(leftMix, rightMix, fx);
-      }
+    V32 leftMix, rightMix;
+    // One texel row and weight for the whole span: its two rows are weighed where they are
+    // loaded, and each lane takes its pair from them.
+    if (SquareToView && mixed && HWY_LIKELY(fromMixedPairs(*mixed, column, leftMix, rightMix))) {
+      return lerpTexelsV(leftMix, rightMix, fx);
+    }
+    const VI right = hn::Min(hn::Add(column, one), hn::Set(di, s.width - 1));
+    if (SquareToView && fetchMixedRows(s, column, right, leftMix, rightMix)) {
+      return lerpTexelsV(leftMix, rightMix, fx);
     }
     // Square to the view, the span's own row and weight (fv is left unused).
     const VI fv = filterPositionV(hn::Mul(lineAt(v, dv, k), w), lastV);
@@ -332,6 +332,40 @@ struct TexelLines {
     const auto* texels = reinterpret_cast<const int32_t*>(mixed.texels);
     pickPair(hn::LoadU(di, texels + (first - mixed.first)), left, rightIndex, leftMix, rightMix);
     return true;
+  }
+
+  // fromMixedRow for filteredAt's pairs: each lane's column and the next one. filteredAt holds
+  // the right column to the picture only where the lane's own column is the last, and there the
+  // right one weighs 0, so any texel serves for it. Here the next column is taken everywhere: no
+  // holding, and the right lanes' lookup comes from the left one's. False where the columns and
+  // the next lie beyond the vector's width or the weighed columns (where a vector reaches the
+  // picture's last column, say).
+  HWY_INLINE bool fromMixedPairs(const MixedRow& mixed, VI column, V32& leftMix,
+                                 V32& rightMix) const {
+    const DI di;
+    const int lanes = static_cast<int>(hn::Lanes(di));
+    const VI first = hn::Min(firstColumnOf(column), lastBase);
+    const VI left = hn::Sub(column, first);
+    if (!allBelow(left, lanes, hn::Add(left, hn::Set(di, 1)), lanes)) return false;
+    const int at = hn::GetLane(first);
+    if (at < mixed.first || at + lanes > mixed.end) return false;
+    const VI texels =
+        hn::LoadU(di, reinterpret_cast<const int32_t*>(mixed.texels) + (at - mixed.first));
+    const LaneIndices leftLanes = hn::IndicesFromVec(di, left);
+    leftMix = hn::BitCast(D32(), hn::TableLookupLanes(texels, leftLanes));
+    rightMix = hn::BitCast(D32(), hn::TableLookupLanes(texels, nextLanes(leftLanes, left)));
+    return true;
+  }
+  // The lookup of the lanes right of `left`'s. SSSE3's and SSE4's 32-bit lookups are byte
+  // shuffles: their byte indices are the left ones four on.
+  static HWY_INLINE LaneIndices nextLanes(LaneIndices leftLanes, VI left) {
+#if HWY_ARCH_X86 && (HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3)
+    (void)left;
+    return LaneIndices{_mm_add_epi8(leftLanes.raw, _mm_set1_epi8(4))};
+#else
+    (void)leftLanes;
+    return hn::IndicesFromVec(DI(), hn::Add(left, hn::Set(DI(), 1)));
+#endif
   }
 
   // Square to the view, the columns that the filtered samples at pixel numbers k0 to k1 of the
