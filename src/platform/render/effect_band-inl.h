@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "platform/render/blend.h"
 #include "platform/render/context.h"
@@ -284,15 +285,19 @@ HWY_INLINE M32 nearEnough(M32 shown, const BandRow& r, int x, hn::Vec<D32> store
   return hn::And(shown, hn::RebindMask(D32(), hn::Le(zf, hn::BitCast(df, depth))));
 }
 
-// The shown lanes of `dst` blended under the source.
-HWY_INLINE V32 blended(const Source& s, M32 shown, V32 dst, const Constants& c) {
-  return hn::IfThenElse(shown, s.copy ? s.src : overOpaqueFrom(s, dst, c), dst);
+// The shown lanes of `dst` blended under the source. `copy` is s.copy: known as the loops are
+// built (std::true_type or std::false_type), each loop has a copying and a blending body, and
+// neither makes the other's preparations; known at run time (a bool) on the rare paths.
+template <class Copy>
+HWY_INLINE V32 blended(const Source& s, M32 shown, V32 dst, Copy copy, const Constants& c) {
+  return hn::IfThenElse(shown, copy ? s.src : overOpaqueFrom(s, dst, c), dst);
 }
 
 // Blends a source over the vector of pixels from column x of row r, all of them in its part;
 // k: their pixel numbers along the row's span.
-template <bool Test>
-HWY_INLINE void blendWhole(const Source& s, const BandRow& r, int x, const Constants& c) {
+template <bool Test, class Copy>
+HWY_INLINE void blendWhole(const Source& s, const BandRow& r, int x, Copy copy,
+                           const Constants& c) {
   const D32 d;
   M32 shown = s.shown;
   if constexpr (Test) {
@@ -300,12 +305,14 @@ HWY_INLINE void blendWhole(const Source& s, const BandRow& r, int x, const Const
     if (hn::AllFalse(d, shown)) return;
   }
   uint32_t* at = r.row + x;
-  hn::StoreU(blended(s, shown, hn::LoadU(d, at), c), d, at);
+  hn::StoreU(blended(s, shown, hn::LoadU(d, at), copy, c), d, at);
 }
 
 // blendPart for a vector reaching past the row's end: only its lanes' memory is read or written,
-// through a small buffer. Rare (a row's last pixels at most), so kept out of the loops.
-inline HWY_NOINLINE void blendAtRowEnd(const Source& s, M32 shown, const BandRow& r, int x,
+// through a small buffer. Rare (a row's last pixels at most), so kept out of the loops. The source
+// comes as a copy, made on this path alone: by reference, the loops would keep every vector's
+// source in memory for it.
+inline HWY_NOINLINE void blendAtRowEnd(const Source s, M32 shown, const BandRow& r, int x,
                                        int first, int end, const Constants& c) {
   const D32 d;
   constexpr size_t kMax = HWY_MAX_BYTES / sizeof(uint32_t);
@@ -318,13 +325,14 @@ inline HWY_NOINLINE void blendAtRowEnd(const Source& s, M32 shown, const BandRow
     shown = nearEnough(shown, r, x, hn::Load(d, depths), c);
     if (hn::AllFalse(d, shown)) return;
   }
-  hn::Store(blended(s, shown, hn::Load(d, pixels), c), d, pixels);
+  hn::Store(blended(s, shown, hn::Load(d, pixels), s.copy, c), d, pixels);
   std::copy(pixels + first, pixels + end, at + first);
 }
 
 // blendWhole for the lanes [first, end) of the vector only. The thread drawing a band owns its
 // rows whole, so within the row the other lanes are read and written back unchanged.
-HWY_INLINE void blendPart(const Source& s, const BandRow& r, int x, int first, int end,
+template <class Copy>
+HWY_INLINE void blendPart(const Source& s, const BandRow& r, int x, int first, int end, Copy copy,
                           const Constants& c) {
   const D32 d;
   const DI di;
@@ -341,7 +349,7 @@ HWY_INLINE void blendPart(const Source& s, const BandRow& r, int x, int first, i
     if (hn::AllFalse(d, shown)) return;
   }
   uint32_t* at = r.row + x;
-  hn::StoreU(blended(s, shown, hn::LoadU(d, at), c), d, at);
+  hn::StoreU(blended(s, shown, hn::LoadU(d, at), copy, c), d, at);
 }
 
 // Pixels a span fetches the texels of before it blends them: fetching takes a long chain of steps
@@ -383,25 +391,34 @@ HWY_INLINE void spanPixels(const BandRow& r, const SpanLines& l, const Sampler& 
     for (int x = block; x < end; x += lanes) {
       const Source src = sourceOf<Weighted>(hn::Load(d, fetched + (x - block)), c);
       if (hn::AllFalse(d, src.shown)) continue;  // clear texels, the margins of most pictures
-      if (x + lanes <= r.hi) {
-        blendWhole<Test>(src, r, x, c);
+      const auto blend = [&](auto copy) VANTOREL_INLINE {
+        if (x + lanes <= r.hi) {
+          blendWhole<Test>(src, r, x, copy, c);
+        } else {
+          blendPart(src, r, x, 0, r.hi - x, copy, c);
+        }
+      };
+      if (src.copy) {
+        blend(std::true_type{});
       } else {
-        blendPart(src, r, x, 0, r.hi - x, c);
+        blend(std::false_type{});
       }
     }
   }
 }
 
 // Blends a source over the vector of pixels from column x of row r, where they lie in its part.
-HWY_INLINE void blendInPart(const Source& s, const BandRow& r, int x, const Constants& c) {
+template <class Copy>
+HWY_INLINE void blendInPart(const Source& s, const BandRow& r, int x, Copy copy,
+                            const Constants& c) {
   const int lanes = static_cast<int>(hn::Lanes(D32()));
   if (x >= r.hi || x + lanes <= r.lo) return;
   if (x < r.lo || x + lanes > r.hi) {
-    blendPart(s, r, x, std::max(r.lo - x, 0), std::min(r.hi - x, lanes), c);
+    blendPart(s, r, x, std::max(r.lo - x, 0), std::min(r.hi - x, lanes), copy, c);
   } else if (r.tested) {
-    blendWhole<true>(s, r, x, c);
+    blendWhole<true>(s, r, x, copy, c);
   } else {
-    blendWhole<false>(s, r, x, c);
+    blendWhole<false>(s, r, x, copy, c);
   }
 }
 
@@ -464,12 +481,20 @@ HWY_INLINE void blockRows(const Sampler& s, int anchor, const SpanLines& sample,
       const Source right =
           sourceOf<Weighted>(hn::BitCast(d, hn::TableLookupLanes(texels, rightHalf)), c);
 #endif
-      const bool leftShows = !hn::AllFalse(d, left.shown);
-      const bool rightShows = !hn::AllFalse(d, right.shown);
-      for (int j = 0; j < count; ++j) {
-        if (leftShows) blendInPart(left, rows[j], x, c);
-        if (rightShows) blendInPart(right, rows[j], x + lanes, c);
-      }
+      // Each half over its columns of every row (the halves' columns are apart).
+      const auto blendOver = [&](const Source& src, int at) VANTOREL_INLINE {
+        if (hn::AllFalse(d, src.shown)) return;
+        const auto over = [&](auto copy) VANTOREL_INLINE {
+          for (int j = 0; j < count; ++j) blendInPart(src, rows[j], at, copy, c);
+        };
+        if (src.copy) {
+          over(std::true_type{});
+        } else {
+          over(std::false_type{});
+        }
+      };
+      blendOver(left, x);
+      blendOver(right, x + lanes);
     }
   }
 }
