@@ -141,13 +141,20 @@ struct TexelLines {
     const VI fu = filterPositionV(hn::Mul(lineAt(u, du, k), w), lastU);
     const VI column = hn::ShiftRight<8>(fu);
     const VS16 fx = weightsOf(fu);
-    V32 leftMix, rightMix;
     // One texel row and weight for the whole span: its two rows are weighed where they are
-    // loaded, and each lane takes its pair from them.
-    if (SquareToView && mixed && HWY_LIKELY(fromMixedPairs(*mixed, column, leftMix, rightMix))) {
-      return lerpTexelsV(leftMix, rightMix, fx);
+    // loaded (mixRow, or fetchMixedRows), and each lane takes its pair from them.
+    VI texels, left;
+    if (SquareToView && mixed && HWY_LIKELY(fromMixedRow<1>(*mixed, column, texels, left))) {
+      // Each lane's column and the next one. Held to the picture, the next would be the
+      // column itself where that is the last, and there it weighs 0: any texel serves for it.
+      // Unheld, the right lanes' lookup comes from the left one's.
+      const LaneIndices leftLanes = hn::IndicesFromVec(di, left);
+      return lerpTexelsV(
+          hn::BitCast(D32(), hn::TableLookupLanes(texels, leftLanes)),
+          hn::BitCast(D32(), hn::TableLookupLanes(texels, nextLanes(leftLanes, left))), fx);
     }
     const VI right = hn::Min(hn::Add(column, one), hn::Set(di, s.width - 1));
+    V32 leftMix, rightMix;
     if (SquareToView && fetchMixedRows(s, column, right, leftMix, rightMix)) {
       return lerpTexelsV(leftMix, rightMix, fx);
     }
@@ -178,11 +185,12 @@ struct TexelLines {
     const VF w = SquareToView ? spanW : hn::Div(hn::Set(df, 1.0f), lineAt(q, dq, k));
     const VI column = texelOf(holdWithinV(hn::Mul(lineAt(u, du, k), w), lastU));
     if constexpr (SquareToView) {
-      V32 mix, unused;
-      if ((mixed && HWY_LIKELY(fromMixedRow(*mixed, column, column, mix, unused))) ||
-          fetchMixedRows(s, column, column, mix, unused)) {
-        return mix;
+      VI texels, left;
+      if (mixed && HWY_LIKELY(fromMixedRow<0>(*mixed, column, texels, left))) {
+        return hn::BitCast(D32(), hn::TableLookupLanes(texels, hn::IndicesFromVec(di, left)));
       }
+      V32 mix, unused;
+      if (fetchMixedRows(s, column, column, mix, unused)) return mix;
       return lerpTexelsV(gatherAt(s, hn::Set(di, filterRow), column),
                          gatherAt(s, hn::Set(di, filterBelow), column), filterWeight);
     } else {
@@ -321,39 +329,20 @@ struct TexelLines {
     return true;
   }
 
-  // fetchMixedRows from a span's weighed columns: false where the vector's lie outside them.
-  HWY_INLINE bool fromMixedRow(const MixedRow& mixed, VI column, VI right, V32& leftMix,
-                               V32& rightMix) const {
-    const DI di;
-    VI base, left, rightIndex;
-    if (!withinOneVector(column, right, base, left, rightIndex)) return false;
-    const int first = hn::GetLane(base);
-    if (first < mixed.first || first + static_cast<int>(hn::Lanes(di)) > mixed.end) return false;
-    const auto* texels = reinterpret_cast<const int32_t*>(mixed.texels);
-    pickPair(hn::LoadU(di, texels + (first - mixed.first)), left, rightIndex, leftMix, rightMix);
-    return true;
-  }
-
-  // fromMixedRow for filteredAt's pairs: each lane's column and the next one. filteredAt holds
-  // the right column to the picture only where the lane's own column is the last, and there the
-  // right one weighs 0, so any texel serves for it. Here the next column is taken everywhere: no
-  // holding, and the right lanes' lookup comes from the left one's. False where the columns and
-  // the next lie beyond the vector's width or the weighed columns (where a vector reaches the
-  // picture's last column, say).
-  HWY_INLINE bool fromMixedPairs(const MixedRow& mixed, VI column, V32& leftMix,
-                                 V32& rightMix) const {
+  // The vector of a span's weighed columns from the vector's first column (held to the picture),
+  // and each lane's place in it (`left`): what fetchMixedRows weighs, worked out ahead. False
+  // where the lanes' columns or the `Next` columns after each lie outside it.
+  template <int Next>
+  HWY_INLINE bool fromMixedRow(const MixedRow& mixed, VI column, VI& texels, VI& left) const {
     const DI di;
     const int lanes = static_cast<int>(hn::Lanes(di));
     const VI first = hn::Min(firstColumnOf(column), lastBase);
-    const VI left = hn::Sub(column, first);
-    if (!allBelow(left, lanes, hn::Add(left, hn::Set(di, 1)), lanes)) return false;
+    left = hn::Sub(column, first);
+    // Read unsigned, a lane left of the first column is far out of range.
+    if (!allBelow(left, lanes, hn::Add(left, hn::Set(di, Next)), lanes)) return false;
     const int at = hn::GetLane(first);
     if (at < mixed.first || at + lanes > mixed.end) return false;
-    const VI texels =
-        hn::LoadU(di, reinterpret_cast<const int32_t*>(mixed.texels) + (at - mixed.first));
-    const LaneIndices leftLanes = hn::IndicesFromVec(di, left);
-    leftMix = hn::BitCast(D32(), hn::TableLookupLanes(texels, leftLanes));
-    rightMix = hn::BitCast(D32(), hn::TableLookupLanes(texels, nextLanes(leftLanes, left)));
+    texels = hn::LoadU(di, reinterpret_cast<const int32_t*>(mixed.texels) + (at - mixed.first));
     return true;
   }
   // The lookup of the lanes right of `left`'s. SSSE3's and SSE4's 32-bit lookups are byte
