@@ -481,20 +481,24 @@ HWY_INLINE void blockRows(const Sampler& s, int anchor, const SpanLines& sample,
       const Source right =
           sourceOf<Weighted>(hn::BitCast(d, hn::TableLookupLanes(texels, rightHalf)), c);
 #endif
-      // Each half over its columns of every row (the halves' columns are apart).
-      const auto blendOver = [&](const Source& src, int at) VANTOREL_INLINE {
-        if (hn::AllFalse(d, src.shown)) return;
-        const auto over = [&](auto copy) VANTOREL_INLINE {
-          for (int j = 0; j < count; ++j) blendInPart(src, rows[j], at, copy, c);
-        };
-        if (src.copy) {
-          over(std::true_type{});
-        } else {
-          over(std::false_type{});
-        }
+      const bool leftShows = !hn::AllFalse(d, left.shown);
+      const bool rightShows = !hn::AllFalse(d, right.shown);
+#if HWY_TARGET == HWY_EMU128
+      // The emulation's sources live in memory either way: one pass over the rows serves both.
+      for (int j = 0; j < count; ++j) {
+        if (leftShows) blendInPart(left, rows[j], x, left.copy, c);
+        if (rightShows) blendInPart(right, rows[j], x + lanes, right.copy, c);
+      }
+#else
+      // Each half over its columns of every row (the halves' columns are apart): one source held
+      // in registers at a time, where both would run short of them.
+      const auto blendOver = [&](const Source& src, bool shows, int at) VANTOREL_INLINE {
+        if (!shows) return;
+        for (int j = 0; j < count; ++j) blendInPart(src, rows[j], at, src.copy, c);
       };
-      blendOver(left, x);
-      blendOver(right, x + lanes);
+      blendOver(left, leftShows, x);
+      blendOver(right, rightShows, x + lanes);
+#endif
     }
   }
 }
